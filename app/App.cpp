@@ -1,0 +1,5 @@
+#include "app/App.h"
+
+namespace StopGo {
+int RunApp(int, char**) { return 0; }
+}

@@ -1,0 +1,351 @@
+#pragma once
+// The engine: owns every scene object and component, the frame loop, time, sequences, scenes and the
+// services (physics, input, animation, tweens, audio, rendering) that plug into the frame. One engine
+// is current at a time; the static facades (Time, SceneManager, Prefs, ...) reach it.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Sequence.h"
+#include "platform/Services.h"
+
+namespace Platform {
+
+class PrefsStore;
+class Analytics;
+class SceneLibrary;
+struct Template;
+
+enum class LoadSceneMode { Single, Additive };
+
+struct Scene {
+    int buildIndex = -1;
+    std::string name;
+    bool IsValid() const { return buildIndex >= 0; }
+};
+
+// Frame and physics-step time. Inside a physics step DeltaTime() is the fixed step.
+struct TimeState {
+    double time = 0.0;           // scaled seconds since start
+    double unscaledTime = 0.0;
+    double fixedTime = 0.0;      // scaled time of the last physics step
+    float deltaTime = 0.f;       // scaled, of this frame
+    float unscaledDeltaTime = 0.f;
+    float timeScale = 1.f;
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.f / 3.f;
+    uint64_t frameCount = 0;
+    uint64_t fixedStepCount = 0;
+    bool inFixedStep = false;
+};
+
+// A callback list with removable listeners: the scene-loaded event, application events.
+template <class... Args>
+class Signal {
+public:
+    using Listener = std::function<void(Args...)>;
+    int Add(Listener f) {
+        m_listeners.push_back({++m_next, std::move(f)});
+        return m_next;
+    }
+    void Remove(int id) {
+        for (auto& l : m_listeners)
+            if (l.first == id) l.second = nullptr;
+    }
+    void Invoke(Args... args) {
+        // Listeners added while invoking wait for the next call; removed ones are skipped.
+        const size_t n = m_listeners.size();
+        for (size_t i = 0; i < n; ++i)
+            if (auto f = m_listeners[i].second) f(args...);
+        std::erase_if(m_listeners, [](auto& l) { return !l.second; });
+    }
+
+private:
+    std::vector<std::pair<int, Listener>> m_listeners;
+    int m_next = 0;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // ---- objects ------------------------------------------------------------------------
+    // A new, active, empty object in the active scene (under `parent` when given).
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // A copy of `original` (and its descendants and components) at a world pose, under `parent` if
+    // given. References inside the copied tree are remapped to the copies. The copy is active if the
+    // original is active (templates: if the template root is marked active).
+    GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject* Instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+    // Destroys at the end of this frame, or once `delay` scaled seconds have passed.
+    void Destroy(GameObject* obj, float delay = 0.f);
+    void Destroy(Component* comp);
+    // Destroys at once (lifecycle calls included). Not for use inside per-frame dispatch of the object.
+    void DestroyImmediate(GameObject* obj);
+    // The object (a root) survives scene loads.
+    void DontDestroyOnLoad(GameObject* obj);
+
+    // Every component of type T on live (active) objects, or on all objects, in hierarchy order of
+    // the loaded scenes (survivors first).
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    // The first active object with this name, or with this tag.
+    GameObject* Find(std::string_view name) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    // Roots of the loaded scenes (survivors first), in order.
+    std::vector<GameObject*> Roots() const;
+
+    // ---- the frame -------------------------------------------------------------------------
+    // Runs one frame of `unscaledDelta` seconds. The whole frame order lives here.
+    void Frame(double unscaledDelta);
+    TimeState& Time() { return m_time; }
+    const TimeState& Time() const { return m_time; }
+
+    // ---- scenes ------------------------------------------------------------------------------
+    // The build list and scene/template files; set before loading any scene.
+    void SetSceneLibrary(std::shared_ptr<SceneLibrary> lib);
+    SceneLibrary* Library() const { return m_library.get(); }
+    // Requests a load at the end of this frame (or, outside a frame, at the end of the next one).
+    void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Loads now; throws SceneError on bad scene data, leaving the open scene as it was.
+    void LoadSceneNow(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    Scene ActiveScene() const { return m_activeScene; }
+    int SceneCountInBuildSettings() const;
+    Signal<Scene, LoadSceneMode> sceneLoaded;
+
+    // ---- services ------------------------------------------------------------------------------
+    void InstallPhysics(std::unique_ptr<PhysicsService> s) { m_physics = std::move(s); }
+    void InstallInput(std::unique_ptr<InputService> s) { m_input = std::move(s); }
+    void InstallAnimation(std::unique_ptr<AnimationService> s) { m_animation = std::move(s); }
+    void InstallTweens(std::unique_ptr<TweenService> s) { m_tweens = std::move(s); }
+    void InstallRenderer(std::unique_ptr<RenderService> s) { m_renderer = std::move(s); }
+    void InstallAudio(std::unique_ptr<AudioService> s) { m_audio = std::move(s); }
+    void InstallWallClock(std::unique_ptr<WallClock> c) { m_wallClock = std::move(c); }
+    PhysicsService* Physics() const { return m_physics.get(); }
+    InputService* Input() const { return m_input.get(); }
+    AnimationService* Animation() const { return m_animation.get(); }
+    TweenService* Tweens() const { return m_tweens.get(); }
+    RenderService* Renderer() const { return m_renderer.get(); }
+    AudioService* Audio() const { return m_audio.get(); }
+    WallClock& Clock() const { return *m_wallClock; }
+
+    void SetPrefs(std::unique_ptr<PrefsStore> prefs);
+    PrefsStore& Prefs() const;
+    void SetAnalytics(std::unique_ptr<Analytics> a);
+    Analytics& GetAnalytics() const;
+
+    // Runs `fn` on the main thread once `ms` milliseconds of wall-clock time have passed, unless the
+    // owner (when given) is gone by then.
+    void DelayRealtime(int ms, std::function<void()> fn, Id owner = {});
+
+    // Application events.
+    void SetFocus(bool hasFocus);
+    void Quit();
+    bool QuitRequested() const { return m_quitRequested; }
+    int targetFrameRate = -1;
+
+    // ---- internals used by components and handles ------------------------------------------------
+    GameObject* ResolveObject(Id id) const;
+    Component* ResolveComponent(Id id) const;
+    SequenceRef StartSequence(Component& owner, Sequence seq);
+    void StopSequence(SequenceRef ref);
+    void StopSequences(const Component& owner);
+    bool IsRunning(SequenceRef ref) const;
+    void OnComponentEnabledChanged(Component& c);
+    void OnActiveChanged(GameObject& obj);
+    void OnParentChanged(GameObject& obj);
+    void RemoveRootOf(GameObject& obj) { RemoveRoot(obj); }
+    void AddRootOf(GameObject& obj) { AddRoot(obj); }
+    Component* AttachComponent(GameObject& obj, std::unique_ptr<Component> comp, uint8_t hooks,
+                               const std::type_info& type);
+
+    // A copy of `original` under `parent` in `sceneSlot`, not yet active (the loader places
+    // templates with it; Instantiate activates what it returns).
+    GameObject* CloneInto(const GameObject& original, GameObject* parent, int sceneSlot);
+    // Objects built by the scene loader before they go live.
+    GameObject& CreatePendingObject(std::string name, GameObject* parent, int sceneSlot);
+    int NewSceneSlot(bool live);
+    void MakeSceneLive(int sceneSlot);
+    void DestroyScene(int sceneSlot);
+    int TemplateSceneSlot() const { return kTemplateScene; }
+    bool IsSceneLive(int sceneSlot) const;
+    int SceneBuildIndexOfSlot(int sceneSlot) const;
+
+    static constexpr int kSurvivorScene = 0;
+    static constexpr int kTemplateScene = 1;
+
+private:
+    struct ObjectSlot {
+        std::unique_ptr<GameObject> object;
+        uint32_t generation = 1;
+    };
+    struct ComponentSlot {
+        Component* component = nullptr;
+        uint32_t generation = 1;
+    };
+    struct SequenceSlot {
+        Sequence::Handle handle;
+        Component* owner = nullptr;
+        uint32_t generation = 1;
+        bool running = false;
+        bool stopped = false;
+    };
+    struct DelayedDestroy {
+        ObjRef object;
+        double due;
+    };
+    struct RealtimeDelay {
+        double due;
+        Id owner;
+        bool hasOwner;
+        std::function<void()> fn;
+    };
+    struct SceneSlot {
+        bool used = false;
+        bool live = false;
+        int buildIndex = -1;
+        std::vector<GameObject*> roots;
+    };
+
+    GameObject& NewObject(std::string name, GameObject* parent, int sceneSlot);
+    void AddRoot(GameObject& obj);
+    void RemoveRoot(GameObject& obj);
+    void SetHierarchyActive(GameObject& obj, bool parentActive);
+    void GoLive(Component& c);
+    void GoDead(Component& c);
+    void AddToHookLists(Component& c);
+    void RemoveFromHookLists(Component& c);
+    void DispatchHook(HookList list);
+    void RunPendingStarts();
+    void ResumeSequences(bool fixedPhase);
+    void ResumeSlot(uint32_t index);
+    void RunRealtimeDelays();
+    void FlushDestroys();
+    void DestroyNow(GameObject& obj);
+    void FreeObjectTree(GameObject& obj);
+    void DestroyComponentNow(Component& c);
+    void PerformSceneLoad(int buildIndex, LoadSceneMode mode);
+    GameObject* CloneTree(const GameObject& src, GameObject* parent, int sceneSlot,
+                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
+    template <class T>
+    static void Collect(const GameObject& o, std::vector<T*>& out, bool includeInactive);
+
+    std::vector<ObjectSlot> m_objects;
+    std::vector<uint32_t> m_freeObjects;
+    std::vector<ComponentSlot> m_components;
+    std::vector<uint32_t> m_freeComponents;
+    std::vector<SequenceSlot> m_sequences;
+    std::vector<uint32_t> m_freeSequences;
+    std::vector<SceneSlot> m_scenes;
+
+    // Per-hook dispatch lists: only live components of types that override the hook.
+    std::vector<Component*> m_hookLists[HookListCount];
+    bool m_hookListDirty[HookListCount] = {false, false, false};
+    int m_dispatchDepth = 0;
+    std::vector<Id> m_pendingStart;
+
+    std::vector<GameObject*> m_destroyQueue;
+    std::vector<Component*> m_componentDestroyQueue;
+    std::vector<DelayedDestroy> m_delayedDestroys;
+    std::vector<RealtimeDelay> m_realtimeDelays;
+
+    TimeState m_time;
+    Scene m_activeScene;
+    int m_activeSceneSlot = -1;
+    bool m_loadRequested = false;
+    int m_requestedIndex = -1;
+    LoadSceneMode m_requestedMode = LoadSceneMode::Single;
+    bool m_quitRequested = false;
+
+    std::shared_ptr<SceneLibrary> m_library;
+    std::unique_ptr<PhysicsService> m_physics;
+    std::unique_ptr<InputService> m_input;
+    std::unique_ptr<AnimationService> m_animation;
+    std::unique_ptr<TweenService> m_tweens;
+    std::unique_ptr<RenderService> m_renderer;
+    std::unique_ptr<AudioService> m_audio;
+    std::unique_ptr<WallClock> m_wallClock;
+    std::unique_ptr<PrefsStore> m_prefs;
+    std::unique_ptr<Analytics> m_analytics;
+
+    Engine* m_previous = nullptr;
+};
+
+// ---- static facades ------------------------------------------------------------------------
+
+struct Time {
+    static float DeltaTime();
+    static float UnscaledDeltaTime();
+    static float FixedDeltaTime();
+    static float TimeScale();
+    static void TimeScale(float s);
+    static double Now();  // scaled seconds since start
+    static uint64_t FrameCount();
+};
+
+struct SceneManager {
+    static void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    static Scene GetActiveScene();
+    static int SceneCountInBuildSettings();
+};
+
+// Object creation and destruction from game code.
+struct Object {
+    static GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                                   Transform* parent = nullptr);
+    static GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                                   Transform* parent = nullptr);
+    static void Destroy(GameObject* obj, float delay = 0.f);
+    static void Destroy(Component* comp);
+    static void DontDestroyOnLoad(GameObject* obj);
+    template <class T>
+    static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+        return Engine::Current().FindObjectsOfType<T>(includeInactive);
+    }
+    template <class T>
+    static T* FindObjectOfType(bool includeInactive = false) {
+        return Engine::Current().FindObjectOfType<T>(includeInactive);
+    }
+};
+
+// ---- templates -----------------------------------------------------------------------------
+
+template <class T>
+void Engine::Collect(const GameObject& o, std::vector<T*>& out, bool includeInactive) {
+    if (!includeInactive && !o.ActiveInHierarchy()) return;
+    for (auto& c : o.Components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyPending) out.push_back(t);
+    for (GameObject* child : o.m_children) Collect(*child, out, includeInactive);
+}
+
+template <class T>
+std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (GameObject* root : Roots()) Collect(*root, out, includeInactive);
+    return out;
+}
+
+template <class T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
+    auto all = FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace Platform

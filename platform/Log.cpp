@@ -1,0 +1,69 @@
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace Platform {
+namespace {
+
+struct LogState {
+    std::vector<std::shared_ptr<LogSink>> sinks;
+    bool console = true;
+};
+
+LogState& State() {
+    static LogState s;
+    return s;
+}
+
+const char* LevelName(LogLevel l) { return l == LogLevel::Info ? "info" : "warning"; }
+
+class FileLogSink : public LogSink {
+public:
+    explicit FileLogSink(const std::string& path) : m_path(path), m_out(path, std::ios::app) {
+        if (!m_out) throw std::runtime_error("cannot open log file " + path);
+    }
+    void Write(LogLevel level, std::string_view text) override {
+        m_out << LevelName(level) << '\t' << text << '\n';
+        m_out.flush();
+    }
+
+private:
+    std::string m_path;
+    std::ofstream m_out;
+};
+
+}  // namespace
+
+bool CaptureSink::Contains(std::string_view text) const { return Count(text) > 0; }
+
+int CaptureSink::Count(std::string_view text) const {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
+}
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+
+void Log::Write(LogLevel level, std::string_view text) {
+    auto& s = State();
+    if (s.console) {
+        std::fprintf(stderr, "%s: %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+    }
+    for (auto& sink : s.sinks) sink->Write(level, text);
+}
+
+void Log::AddSink(std::shared_ptr<LogSink> sink) { State().sinks.push_back(std::move(sink)); }
+
+void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
+    auto& v = State().sinks;
+    v.erase(std::remove(v.begin(), v.end(), sink), v.end());
+}
+
+void Log::ClearSinks() { State().sinks.clear(); }
+void Log::Console(bool on) { State().console = on; }
+
+std::shared_ptr<LogSink> Log::FileSink(const std::string& path) { return std::make_shared<FileLogSink>(path); }
+
+}  // namespace Platform

@@ -1,0 +1,539 @@
+#include "platform/SceneData.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace Platform {
+
+using nlohmann::json;
+
+// ---- value kinds ---------------------------------------------------------------------------------
+
+std::string JsonKind(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "a whole number";
+        case json::value_t::number_float: return "a number";
+        case json::value_t::string: return "a text";
+        case json::value_t::array: return "a list";
+        case json::value_t::object: return "an object";
+        default: return "an unsupported value";
+    }
+}
+
+namespace {
+std::vector<float> Numbers(const json& j, size_t minCount, size_t maxCount, const char* what) {
+    if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
+        throw FieldError(std::string("expected ") + what + ", found " + JsonKind(j));
+    std::vector<float> out;
+    for (auto& e : j) {
+        if (!e.is_number()) throw FieldError(std::string("expected ") + what + " of numbers");
+        out.push_back(e.get<float>());
+    }
+    return out;
+}
+
+Color ParseColor(const json& j) {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+            s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+            auto byte = [&](size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16) / 255.f; };
+            return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.f};
+        }
+        throw FieldError("expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\"");
+    }
+    auto n = Numbers(j, 3, 4, "a colour [r, g, b] or [r, g, b, a]");
+    return {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.f};
+}
+}  // namespace
+
+void FieldTraits<Vec2>::Read(Vec2& v, const json& j, const ReadContext&) {
+    auto n = Numbers(j, 2, 2, "a 2-vector [x, y]");
+    v = {n[0], n[1]};
+}
+
+void FieldTraits<Vec3>::Read(Vec3& v, const json& j, const ReadContext&) {
+    auto n = Numbers(j, 3, 3, "a 3-vector [x, y, z]");
+    v = {n[0], n[1], n[2]};
+}
+
+void FieldTraits<Color>::Read(Color& v, const json& j, const ReadContext&) { v = ParseColor(j); }
+
+void FieldTraits<Gradient>::Read(Gradient& v, const json& j, const ReadContext&) {
+    if (!j.is_array() || j.empty()) throw FieldError("expected a list of {\"time\", \"color\"} keys");
+    Gradient g;
+    for (auto& k : j) {
+        if (!k.is_object() || !k.contains("time") || !k.contains("color") || !k["time"].is_number())
+            throw FieldError("a gradient key needs a \"time\" number and a \"color\"");
+        g.keys.push_back({k["time"].get<float>(), ParseColor(k["color"])});
+    }
+    std::stable_sort(g.keys.begin(), g.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    v = std::move(g);
+}
+
+Color Gradient::Evaluate(float t) const {
+    if (keys.empty()) return {};
+    if (t <= keys.front().time) return keys.front().color;
+    if (t >= keys.back().time) return keys.back().color;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].time) {
+            const float span = keys[i].time - keys[i - 1].time;
+            const float u = span > 0.f ? (t - keys[i - 1].time) / span : 1.f;
+            return Color::Lerp(keys[i - 1].color, keys[i].color, u);
+        }
+    }
+    return keys.back().color;
+}
+
+GameObject* ResolveRefObject(const json& j, const ReadContext& c) {
+    if (j.is_null()) return nullptr;
+    if (!j.is_string()) throw FieldError("expected a reference (an object path text or null), found " + JsonKind(j));
+    const std::string path = j.get<std::string>();
+    GameObject* o = c.ResolvePath(path);
+    if (!o) throw FieldError("reference to '" + path + "' names no object in this file");
+    return o;
+}
+
+void FieldTraits<ObjRef>::Read(ObjRef& v, const json& j, const ReadContext& c) { v = ResolveRefObject(j, c); }
+
+void FieldTraits<Template>::Read(Template& v, const json& j, const ReadContext& c) {
+    if (j.is_null()) {
+        v = {};
+        return;
+    }
+    if (!j.is_string()) throw FieldError("expected a template path text, found " + JsonKind(j));
+    v = c.LoadTemplate(j.get<std::string>());
+}
+
+void FieldTraits<Event>::Read(Event& v, const json& j, const ReadContext& c) {
+    if (!j.is_array()) throw FieldError("expected a list of bound calls, found " + JsonKind(j));
+    Event e;
+    for (size_t i = 0; i < j.size(); ++i) {
+        const json& b = j[i];
+        const std::string at = "[" + std::to_string(i) + "]: ";
+        if (!b.is_object() || !b.contains("target") || !b.contains("component") || !b.contains("op"))
+            throw FieldError(at + "a bound call needs \"target\", \"component\" and \"op\"");
+        for (auto it = b.begin(); it != b.end(); ++it)
+            if (it.key() != "target" && it.key() != "component" && it.key() != "op" && it.key() != "arg")
+                throw FieldError(at + "unknown key '" + it.key() + "'");
+        GameObject* target = ResolveRefObject(b["target"], c);
+        if (!target) throw FieldError(at + "a bound call needs a target");
+        const std::string typeName = b["component"].get<std::string>();
+        const TypeInfo* type = Registry::Find(typeName);
+        if (!type) throw FieldError(at + "unknown component type '" + typeName + "'");
+        Component* comp = nullptr;
+        for (auto& cp : target->Components())
+            if (cp->TypeName() == typeName) comp = cp.get();
+        if (!comp) throw FieldError(at + "'" + b["target"].get<std::string>() + "' has no " + typeName);
+        const std::string opName = b["op"].get<std::string>();
+        const OpInfo* op = type->FindOp(opName);
+        if (!op) throw FieldError(at + typeName + " has no bindable operation '" + opName + "'");
+        Event::Bound bound;
+        bound.target = comp;
+        bound.op = op;
+        bound.arg.kind = op->arg;
+        const bool hasArg = b.contains("arg");
+        if (op->arg == OpArg::None && hasArg) throw FieldError(at + opName + " takes no argument");
+        if (op->arg != OpArg::None) {
+            if (!hasArg) throw FieldError(at + opName + " needs an argument");
+            const json& a = b["arg"];
+            bool ok = true;
+            switch (op->arg) {
+                case OpArg::Int: ok = a.is_number_integer(); if (ok) bound.arg.i = a.get<int>(); break;
+                case OpArg::Float: ok = a.is_number(); if (ok) bound.arg.f = a.get<float>(); break;
+                case OpArg::Bool: ok = a.is_boolean(); if (ok) bound.arg.b = a.get<bool>(); break;
+                case OpArg::Text: ok = a.is_string(); if (ok) bound.arg.s = a.get<std::string>(); break;
+                default: break;
+            }
+            if (!ok) throw FieldError(at + "wrong argument type for " + opName + ": " + JsonKind(a));
+        }
+        e.bound.push_back(std::move(bound));
+    }
+    v.bound = std::move(e.bound);
+}
+
+void FieldTraits<Event>::Copy(const Event& s, Event& d, const CloneMap& m) {
+    d.bound = s.bound;
+    for (auto& b : d.bound) b.target = Ref<Component>::FromId(m.MapComponent(b.target.GetId()));
+}
+
+int Event::AddListener(std::function<void()> fn) {
+    m_listeners.push_back({++m_next, std::move(fn)});
+    return m_next;
+}
+
+void Event::RemoveListener(int id) {
+    std::erase_if(m_listeners, [id](auto& l) { return l.first == id; });
+}
+
+void Event::RemoveAllListeners() { m_listeners.clear(); }
+
+void Event::Invoke() const {
+    // Copies: a call may add or remove listeners, or destroy the control.
+    auto bounds = bound;
+    auto listeners = m_listeners;
+    for (auto& b : bounds)
+        if (Component* c = b.target.Get()) b.op->call(*c, b.arg);
+    for (auto& l : listeners) l.second();
+}
+
+// ---- JSON --------------------------------------------------------------------------------------
+
+json ParseJson(const std::string& text, const std::string& fileName) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        // Turn the byte offset into a line and column.
+        size_t line = 1, col = 1;
+        const size_t end = std::min(e.byte == 0 ? 0 : e.byte - 1, text.size());
+        for (size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
+        throw SceneError(fileName + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                         ": malformed JSON: " + what);
+    }
+}
+
+// ---- building objects ------------------------------------------------------------------------------
+
+namespace {
+
+struct PendingFields {
+    Component* component;
+    const json* fields;
+    std::string objectPath;
+    std::string typeName;
+};
+
+class Document : public ReadContext {
+public:
+    Document(SceneLibrary& lib, Engine& engine, std::string file) : m_lib(lib), m_engine(engine), m_file(std::move(file)) {}
+
+    GameObject* ResolvePath(std::string_view path) const override {
+        if (path.empty()) return nullptr;
+        std::vector<std::string_view> parts;
+        size_t start = 0;
+        while (true) {
+            size_t slash = path.find('/', start);
+            parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+            if (slash == std::string_view::npos) break;
+            start = slash + 1;
+        }
+        for (GameObject* root : roots) {
+            if (root->Name() != parts[0]) continue;
+            Transform* t = &root->transform();
+            for (size_t i = 1; i < parts.size() && t; ++i) {
+                Transform* next = nullptr;
+                for (int c = 0; c < t->ChildCount(); ++c)
+                    if (t->GetChild(c)->gameObject().Name() == parts[i]) {
+                        next = t->GetChild(c);
+                        break;
+                    }
+                t = next;
+            }
+            if (t) return &t->gameObject();
+        }
+        return nullptr;
+    }
+
+    Template LoadTemplate(std::string_view path) const override {
+        try {
+            return m_lib.LoadTemplate(std::string(path), m_engine);
+        } catch (const SceneError& e) {
+            throw FieldError(std::string("template ") + std::string(path) + ": " + e.what());
+        }
+    }
+
+    [[noreturn]] void Fail(const std::string& objectPath, const std::string& what) const {
+        throw SceneError(m_file + ": object '" + objectPath + "': " + what);
+    }
+
+    GameObject* Build(const json& spec, GameObject* parent, int slot, const std::string& parentPath) {
+        if (!spec.is_object()) Fail(parentPath.empty() ? "(root)" : parentPath, "an object entry must be a JSON object");
+        static const char* kKeys[] = {"name", "tag", "active", "position", "rotation", "scale",
+                                      "components", "children", "template", "set"};
+        const std::string name = spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : "";
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        for (auto it = spec.begin(); it != spec.end(); ++it)
+            if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+                Fail(path, "unknown key '" + it.key() + "'");
+
+        GameObject* obj = nullptr;
+        if (spec.contains("template")) {
+            if (!spec["template"].is_string()) Fail(path, "\"template\" must be a path text");
+            Template t;
+            try {
+                t = m_lib.LoadTemplate(spec["template"].get<std::string>(), m_engine);
+            } catch (const SceneError& e) {
+                Fail(path, std::string("template: ") + e.what());
+            }
+            obj = m_engine.CloneInto(*t.root.Get(), parent, slot);
+            if (spec.contains("name")) obj->Name(name);
+        } else {
+            if (!spec.contains("name") || !spec["name"].is_string()) Fail(path.empty() ? "(unnamed)" : path, "every object needs a \"name\" text");
+            obj = &m_engine.CreatePendingObject(name, parent, slot);
+        }
+        const std::string objPath = parentPath.empty() ? obj->Name() : parentPath + "/" + obj->Name();
+        if (!parent) roots.push_back(obj);
+        try {
+            ReadNoRefs(*obj, spec);
+        } catch (const FieldError& e) {
+            Fail(objPath, e.what());
+        }
+        if (spec.contains("components")) {
+            const json& comps = spec["components"];
+            if (!comps.is_array()) Fail(objPath, "\"components\" must be a list");
+            for (const json& c : comps) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    Fail(objPath, "a component entry needs a \"type\" text");
+                for (auto it = c.begin(); it != c.end(); ++it)
+                    if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+                        Fail(objPath, "component " + c["type"].get<std::string>() + ": unknown key '" + it.key() + "'");
+                const std::string typeName = c["type"].get<std::string>();
+                const TypeInfo* type = Registry::Find(typeName);
+                if (!type) Fail(objPath, "unknown component type '" + typeName + "'");
+                Component* comp = type->create(*obj);
+                if (c.contains("enabled")) {
+                    if (!c["enabled"].is_boolean()) Fail(objPath, "component " + typeName + ": \"enabled\" must be true or false");
+                    comp->Enabled(c["enabled"].get<bool>());
+                }
+                if (c.contains("fields")) m_pending.push_back({comp, &c["fields"], objPath, typeName});
+            }
+        }
+        if (spec.contains("set")) {
+            const json& sets = spec["set"];
+            if (!sets.is_array()) Fail(objPath, "\"set\" must be a list");
+            m_sets.push_back({obj, &sets, objPath});
+        }
+        if (spec.contains("children")) {
+            if (!spec["children"].is_array()) Fail(objPath, "\"children\" must be a list");
+            for (const json& child : spec["children"]) Build(child, obj, slot, objPath);
+        }
+        return obj;
+    }
+
+    // Authored values of placed templates ("set": [{"path", "component", "fields"}]).
+    void QueueSets() {
+        for (auto& s : m_sets) {
+            for (const json& e : *s.list) {
+                if (!e.is_object() || !e.contains("component") || !e.contains("fields"))
+                    Fail(s.path, "a \"set\" entry needs \"component\" and \"fields\" (and an optional \"path\")");
+                GameObject* target = s.object;
+                std::string targetPath = s.path;
+                if (e.contains("path") && !e["path"].get<std::string>().empty()) {
+                    const std::string rel = e["path"].get<std::string>();
+                    Transform* t = s.object->transform().Find(rel);
+                    if (!t) Fail(s.path, "\"set\" path '" + rel + "' names no child");
+                    target = &t->gameObject();
+                    targetPath += "/" + rel;
+                }
+                const std::string typeName = e["component"].get<std::string>();
+                Component* comp = nullptr;
+                for (auto& c : target->Components())
+                    if (c->TypeName() == typeName) comp = c.get();
+                if (!comp) Fail(targetPath, "\"set\": no component " + typeName);
+                m_pending.push_back({comp, &e["fields"], targetPath, typeName});
+            }
+        }
+    }
+
+    void ReadFields() {
+        for (auto& p : m_pending) {
+            if (!p.fields->is_object())
+                Fail(p.objectPath, "component " + p.typeName + ": \"fields\" must be an object");
+            const TypeInfo* type = Registry::Find(p.typeName);
+            for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+                const FieldInfo* f = type->FindField(it.key());
+                if (!f) Fail(p.objectPath, "component " + p.typeName + ": unknown field '" + it.key() + "'");
+                try {
+                    f->read(*p.component, it.value(), *this);
+                } catch (const FieldError& e) {
+                    Fail(p.objectPath, "component " + p.typeName + ", field " + it.key() + ": " + e.what());
+                }
+            }
+        }
+    }
+
+    std::vector<GameObject*> roots;
+
+private:
+    struct SetList {
+        GameObject* object;
+        const json* list;
+        std::string path;
+    };
+
+    static void ReadNoRefs(GameObject& o, const json& spec) {
+        static const Document* none = nullptr;
+        (void)none;
+        struct NoContext : ReadContext {
+            GameObject* ResolvePath(std::string_view) const override { return nullptr; }
+            Template LoadTemplate(std::string_view) const override { return {}; }
+        } ctx;
+        if (spec.contains("tag")) {
+            if (!spec["tag"].is_string()) throw FieldError("\"tag\" must be a text");
+            o.Tag(spec["tag"].get<std::string>());
+        }
+        if (spec.contains("active")) {
+            if (!spec["active"].is_boolean()) throw FieldError("\"active\" must be true or false");
+            // Objects being built are not live: flipping the flag runs no lifecycle call.
+            o.SetActive(spec["active"].get<bool>());
+        }
+        Vec3 v;
+        if (spec.contains("position")) {
+            FieldTraits<Vec3>::Read(v, spec["position"], ctx);
+            o.transform().LocalPosition(v);
+        }
+        if (spec.contains("rotation")) {
+            FieldTraits<Vec3>::Read(v, spec["rotation"], ctx);
+            o.transform().LocalEulerAngles(v);
+        }
+        if (spec.contains("scale")) {
+            FieldTraits<Vec3>::Read(v, spec["scale"], ctx);
+            o.transform().LocalScale(v);
+        }
+    }
+
+    SceneLibrary& m_lib;
+    Engine& m_engine;
+    std::string m_file;
+    std::vector<PendingFields> m_pending;
+    std::vector<SetList> m_sets;
+};
+
+}  // namespace
+
+// ---- the library ------------------------------------------------------------------------------------
+
+std::shared_ptr<SceneLibrary> SceneLibrary::Open(const std::filesystem::path& assetsDir) {
+    auto lib = std::shared_ptr<SceneLibrary>(new SceneLibrary());
+    lib->m_dir = assetsDir;
+    const std::string buildFile = "scenes/build.json";
+    if (!lib->Exists(buildFile))
+        throw SceneError((assetsDir / buildFile).string() + ": the build list is missing");
+    const json build = ParseJson(lib->ReadText(buildFile), (assetsDir / buildFile).string());
+    if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() || build["scenes"].empty())
+        throw SceneError((assetsDir / buildFile).string() + ": expected {\"scenes\": [\"Name\", ...]} with at least one scene");
+    for (auto& n : build["scenes"]) {
+        if (!n.is_string()) throw SceneError((assetsDir / buildFile).string() + ": scene names must be texts");
+        lib->m_scenes.push_back(n.get<std::string>());
+    }
+    return lib;
+}
+
+std::shared_ptr<SceneLibrary> SceneLibrary::FromFiles(std::map<std::string, std::string> files) {
+    auto lib = std::shared_ptr<SceneLibrary>(new SceneLibrary());
+    lib->m_memory = std::move(files);
+    if (lib->Exists("scenes/build.json")) {
+        const json build = ParseJson(lib->ReadText("scenes/build.json"), "scenes/build.json");
+        for (auto& n : build.at("scenes")) lib->m_scenes.push_back(n.get<std::string>());
+    }
+    return lib;
+}
+
+bool SceneLibrary::Exists(const std::string& path) const {
+    if (m_memory) return m_memory->count(path) > 0;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(m_dir / path, ec);
+}
+
+std::string SceneLibrary::ReadText(const std::string& path) const {
+    if (m_memory) {
+        auto it = m_memory->find(path);
+        if (it == m_memory->end()) throw SceneError(path + ": no such file");
+        return it->second;
+    }
+    std::ifstream in(m_dir / path, std::ios::binary);
+    if (!in) throw SceneError((m_dir / path).string() + ": cannot read the file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string SceneLibrary::SceneName(int index) const {
+    return index >= 0 && index < SceneCount() ? m_scenes[index] : std::string();
+}
+
+int SceneLibrary::IndexOf(std::string_view name) const {
+    for (int i = 0; i < SceneCount(); ++i)
+        if (m_scenes[i] == name) return i;
+    return -1;
+}
+
+void SceneLibrary::BuildScene(int index, Engine& engine, int sceneSlot) {
+    if (index < 0 || index >= SceneCount()) throw SceneError("no scene with build index " + std::to_string(index));
+    const std::string file = "scenes/" + m_scenes[index] + ".json";
+    BuildSceneText(file, ReadText(file), engine, sceneSlot);
+}
+
+void SceneLibrary::BuildSceneText(const std::string& fileName, const std::string& text, Engine& engine, int sceneSlot) {
+    const std::string shown = m_memory ? fileName : (m_dir / fileName).string();
+    const json doc = ParseJson(text, shown);
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        throw SceneError(shown + ": expected {\"objects\": [...]}");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects") throw SceneError(shown + ": unknown key '" + it.key() + "'");
+    Document d(*this, engine, shown);
+    for (const json& o : doc["objects"]) d.Build(o, nullptr, sceneSlot, "");
+    d.QueueSets();
+    d.ReadFields();
+}
+
+Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
+    if (m_templateOwner != &engine) {
+        // Prototypes belong to one engine; a new engine (a new test) starts a fresh store.
+        m_templates.clear();
+        m_templateOwner = &engine;
+    }
+    if (auto it = m_templates.find(path); it != m_templates.end()) {
+        if (it->second.root) return it->second;
+        m_templates.erase(it);
+    }
+    const std::string shown = m_memory ? path : (m_dir / path).string();
+    if (!Exists(path)) throw SceneError(shown + ": no such template file");
+    const json spec = ParseJson(ReadText(path), shown);
+    const int slot = engine.TemplateSceneSlot();
+    Document d(*this, engine, shown);
+    GameObject* root = nullptr;
+    try {
+        root = d.Build(spec, nullptr, slot, "");
+        // Cached before its fields are read, so a template may hold a reference to itself.
+        m_templates[path] = Template{path, ObjRef(root)};
+        d.QueueSets();
+        d.ReadFields();
+    } catch (...) {
+        m_templates.erase(path);
+        for (GameObject* r : d.roots) engine.DestroyImmediate(r);
+        throw;
+    }
+    return m_templates[path];
+}
+
+void SceneLibrary::ValidateAll(Engine& engine) {
+    for (int i = 0; i < SceneCount(); ++i) {
+        const int slot = engine.NewSceneSlot(false);
+        try {
+            BuildScene(i, engine, slot);
+        } catch (...) {
+            engine.DestroyScene(slot);
+            throw;
+        }
+        engine.DestroyScene(slot);
+    }
+}
+
+}  // namespace Platform

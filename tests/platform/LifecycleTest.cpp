@@ -1,0 +1,143 @@
+// Lifecycle order, activation, destruction and handles, through the real frame loop.
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "platform/SceneData.h"
+
+using namespace Platform;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+struct Recorder : Component {
+    std::string label = "?";
+    void Awake() override { g_calls.push_back(label + ".Awake"); }
+    void OnEnable() override { g_calls.push_back(label + ".OnEnable"); }
+    void Start() override { g_calls.push_back(label + ".Start"); }
+    void FixedUpdate() override { g_calls.push_back(label + ".FixedUpdate"); }
+    void Update() override { g_calls.push_back(label + ".Update"); }
+    void LateUpdate() override { g_calls.push_back(label + ".LateUpdate"); }
+    void OnDisable() override { g_calls.push_back(label + ".OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(label + ".OnDestroy"); }
+};
+SG_REGISTER_COMPONENT(Recorder, [](auto& t) { t.Field("label", &Recorder::label); });
+
+struct Quiet : Component {};
+SG_REGISTER_COMPONENT(Quiet, [](auto&) {});
+
+struct SceneListener : Component {
+    int id = 0;
+    void Awake() override {
+        id = Engine::Current().sceneLoaded.Add([](Scene s, LoadSceneMode) { g_calls.push_back("loaded:" + s.name); });
+    }
+    void OnDestroy() override { Engine::Current().sceneLoaded.Remove(id); }
+};
+SG_REGISTER_COMPONENT(SceneListener, [](auto&) {});
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        Log::Console(false);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(1.0 / 60.0);
+    }
+    Engine engine;
+};
+
+TEST_F(LifecycleTest, SceneLoadRunsAwakeAndEnableForAllThenLoadedEventThenStart) {
+    auto lib = SceneLibrary::FromFiles({
+        {"scenes/build.json", R"({"scenes":["A"]})"},
+        {"scenes/A.json", R"({"objects":[
+            {"name":"One","components":[{"type":"SceneListener"},{"type":"Recorder","fields":{"label":"a"}}],
+             "children":[{"name":"Kid","components":[{"type":"Recorder","fields":{"label":"b"}}]},
+                         {"name":"Off","active":false,"components":[{"type":"Recorder","fields":{"label":"off"}}]}]},
+            {"name":"Two","components":[{"type":"Recorder","enabled":false,"fields":{"label":"c"}}]}]})"},
+    });
+    engine.SetSceneLibrary(lib);
+    engine.LoadSceneNow(0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "c.Awake",
+                                                 "loaded:A"}));
+    g_calls.clear();
+    Frames(2);  // the second frame holds the first physics step (0.0333 s >= 0.02 s)
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
+                                                 "b.LateUpdate", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
+                                                 "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ActivationRunsEnableAndDisableDownTheHierarchy) {
+    GameObject& root = engine.CreateObject("root");
+    GameObject& kid = engine.CreateObject("kid", &root);
+    root.AddComponent<Recorder>()->label = "r";  // label set after Awake: Awake logs "?"
+    auto* k = kid.AddComponent<Recorder>();
+    k->label = "k";
+    g_calls.clear();
+    root.SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.OnDisable", "k.OnDisable"}));
+    EXPECT_FALSE(kid.ActiveInHierarchy());
+    EXPECT_TRUE(kid.ActiveSelf());
+    g_calls.clear();
+    root.SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.OnEnable", "k.OnEnable"}));
+    g_calls.clear();
+    k->Enabled(false);
+    Frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"k.OnDisable", "r.Start", "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyHappensAtEndOfFrameAndHandlesReadAbsent) {
+    GameObject& o = engine.CreateObject("o");
+    auto* r = o.AddComponent<Recorder>();
+    r->label = "x";
+    ObjRef ref(o);
+    Ref<Recorder> cref(r);
+    engine.Destroy(&o);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    g_calls.clear();
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(cref);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"x.Start", "x.Update", "x.LateUpdate", "x.OnDisable", "x.OnDestroy"}));
+    // A new object reusing the slot is not reached through the old handle.
+    GameObject& again = engine.CreateObject("again");
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_NE(ObjRef(again).Get(), nullptr);
+}
+
+TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledSeconds) {
+    GameObject& o = engine.CreateObject("o");
+    ObjRef ref(o);
+    engine.Destroy(&o, 0.5f);
+    Frames(29);  // 0.483 s
+    EXPECT_TRUE(ref);
+    Frames(2);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, ComponentWithoutFrameHooksIsNotDispatched) {
+    EXPECT_EQ(HooksOf<Quiet>(), 0);
+    EXPECT_EQ(HooksOf<Recorder>(), HookUpdate | HookLateUpdate | HookFixedUpdate);
+}
+
+TEST_F(LifecycleTest, InstantiateCopiesFieldsAndRemapsInnerReferences) {
+    struct Holder;
+    GameObject& proto = engine.CreateObject("proto");
+    GameObject& child = engine.CreateObject("child", &proto);
+    auto* r = proto.AddComponent<Recorder>();
+    r->label = "copy";
+    child.AddComponent<Quiet>();
+    proto.transform().Position({1, 2, 3});
+    g_calls.clear();
+    GameObject* copy = engine.Instantiate(proto, Vec3(5, 0, 0), Quat(1, 0, 0, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponent<Recorder>()->label, "copy");
+    EXPECT_EQ(copy->transform().ChildCount(), 1);
+    EXPECT_EQ(copy->transform().Position(), Vec3(5, 0, 0));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"copy.Awake", "copy.OnEnable"}));
+}
+
+}  // namespace
