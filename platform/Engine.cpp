@@ -14,6 +14,9 @@
 namespace Platform {
 namespace {
 Engine* g_current = nullptr;
+// Waits authored in float seconds (0.4f is 0.400000006) and time summed frame by frame both carry
+// rounding; a wait is due when it is within a microsecond, so whole-frame waits end on their frame.
+constexpr double kTimeEpsilon = 1e-6;
 }
 
 // ---- handles ---------------------------------------------------------------------------------
@@ -92,7 +95,7 @@ Engine& Engine::Current() {
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
 void Engine::SetPrefs(std::unique_ptr<PrefsStore> prefs) { m_prefs = std::move(prefs); }
-PrefsStore& Engine::Prefs() const { return *m_prefs; }
+PrefsStore& Engine::GetPrefs() const { return *m_prefs; }
 void Engine::SetAnalytics(std::unique_ptr<Analytics> a) { m_analytics = std::move(a); }
 Analytics& Engine::GetAnalytics() const { return *m_analytics; }
 
@@ -544,7 +547,7 @@ void Engine::DestroyComponentNow(Component& c) {
 void Engine::FlushDestroys() {
     // Delayed destructions that are due join this frame's queue.
     for (auto& d : m_delayedDestroys) {
-        if (d.due <= m_time.time) {
+        if (d.due <= m_time.time + kTimeEpsilon) {
             if (GameObject* o = d.object.Get(); o && !o->m_destroyPending) {
                 o->m_destroyPending = true;
                 m_destroyQueue.push_back(o);
@@ -683,7 +686,7 @@ void Engine::ResumeSequences(bool fixedPhase) {
         if (fixedPhase) {
             due = p.wait == WaitKind::Fixed && p.issuedStep < m_time.fixedStepCount;
         } else if (p.issuedFrame < m_time.frameCount) {
-            due = p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && m_time.time >= p.resumeAt);
+            due = p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && m_time.time + kTimeEpsilon >= p.resumeAt);
         }
         if (due) ResumeSlot(i);
     }
@@ -700,7 +703,7 @@ void Engine::RunRealtimeDelays() {
     const double now = m_wallClock->Now();
     std::vector<RealtimeDelay> due;
     for (auto& d : m_realtimeDelays)
-        if (d.due <= now) due.push_back(std::move(d));
+        if (d.due <= now + kTimeEpsilon) due.push_back(std::move(d));
     std::erase_if(m_realtimeDelays, [](const RealtimeDelay& d) { return !d.fn; });
     for (auto& d : due) {
         if (d.hasOwner && !ResolveComponent(d.owner) && !ResolveObject(d.owner)) continue;
@@ -887,6 +890,14 @@ void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { Engine::Curre
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) { Engine::Current().LoadScene(name, mode); }
 Scene SceneManager::GetActiveScene() { return Engine::Current().ActiveScene(); }
 int SceneManager::SceneCountInBuildSettings() { return Engine::Current().SceneCountInBuildSettings(); }
+
+int Prefs::GetInt(std::string_view key, int d) { return Engine::Current().GetPrefs().GetInt(key, d); }
+float Prefs::GetFloat(std::string_view key, float d) { return Engine::Current().GetPrefs().GetFloat(key, d); }
+bool Prefs::HasKey(std::string_view key) { return Engine::Current().GetPrefs().HasKey(key); }
+void Prefs::SetInt(std::string_view key, int v) { Engine::Current().GetPrefs().SetInt(key, v); }
+void Prefs::SetFloat(std::string_view key, float v) { Engine::Current().GetPrefs().SetFloat(key, v); }
+void Prefs::DeleteKey(std::string_view key) { Engine::Current().GetPrefs().DeleteKey(key); }
+void Prefs::Commit(const PrefsStore::Batch& b) { Engine::Current().GetPrefs().Commit(b); }
 
 GameObject* Object::Instantiate(const Template& t, const Vec3& p, const Quat& r, Transform* parent) {
     return Engine::Current().Instantiate(t, p, r, parent);

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/Prefs.h"
 #include "platform/Sequence.h"
 #include "platform/Services.h"
 
 namespace Platform {
 
-class PrefsStore;
 class Analytics;
 class SceneLibrary;
 struct Template;
@@ -146,7 +146,7 @@ public:
     WallClock& Clock() const { return *m_wallClock; }
 
     void SetPrefs(std::unique_ptr<PrefsStore> prefs);
-    PrefsStore& Prefs() const;
+    PrefsStore& GetPrefs() const;
     void SetAnalytics(std::unique_ptr<Analytics> a);
     Analytics& GetAnalytics() const;
 
@@ -304,6 +304,19 @@ struct SceneManager {
     static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static Scene GetActiveScene();
     static int SceneCountInBuildSettings();
+};
+
+// The prefs store of the running game (the engine's store: a file in the data directory, or in
+// memory for tests). Every write is on disk when the call returns.
+struct Prefs {
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0.f);
+    static bool HasKey(std::string_view key);
+    static void SetInt(std::string_view key, int value);
+    static void SetFloat(std::string_view key, float value);
+    static void DeleteKey(std::string_view key);
+    // Several writes committed together: all of them reach the disk, or none.
+    static void Commit(const PrefsStore::Batch& batch);
 };
 
 // Object creation and destruction from game code.

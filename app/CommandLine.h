@@ -1,0 +1,31 @@
+#pragma once
+// The command line of the executable, parsed whole before anything is opened or written, so a bad
+// command line exits with status 2 and leaves the data directory untouched.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace StopGo {
+
+struct CommandLine {
+    enum class Command { Play, Prefs, Help };
+    Command command = Command::Play;
+    bool headless = false;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> assets;
+    std::optional<uint64_t> seed;
+    std::optional<std::string> logFile;
+    std::optional<long> frames;
+    std::optional<double> simSeconds;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// Throws UsageError naming the option at fault.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+const char* UsageText();
+
+}  // namespace StopGo

@@ -1,0 +1,60 @@
+#include "platform/Analytics.h"
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+// The level text as a JSON string literal. Bytes that are not UTF-8 become U+FFFD rather than
+// failing the event.
+std::string Quote(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Analytics::Analytics(std::filesystem::path file) : m_path(std::move(file)), m_enabled(true) {}
+
+Analytics Analytics::Disabled() {
+    return Analytics();
+}
+
+void Analytics::GameStarted(std::string_view level) {
+    if (!m_enabled) return;
+    Append(R"({"event":"game_started","level":)" + Quote(level) + "}\n");
+}
+
+void Analytics::GameFinished(bool completed, int score, std::string_view level) {
+    if (!m_enabled) return;
+    Append(R"({"event":"game_finished","completed":)" + std::string(completed ? "true" : "false") +
+           ",\"score\":" + std::to_string(score) + ",\"level\":" + Quote(level) + "}\n");
+}
+
+void Analytics::Append(const std::string& line) {
+    if (!m_file) {
+        m_file.reset(std::fopen(m_path.c_str(), "a"));
+        if (!m_file) {
+            throw std::runtime_error("analytics " + m_path.string() +
+                                     ": cannot open: " + std::strerror(errno));
+        }
+        // Unbuffered: each line goes to the file in one write, so nothing lingers in a buffer and
+        // lines from two running copies of the game do not interleave.
+        std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
+    }
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), m_file.get()) == line.size();
+    if (!written || std::fflush(m_file.get()) != 0) {
+        const int error = errno;
+        // The next event opens the file again.
+        m_file.reset();
+        throw std::runtime_error("analytics " + m_path.string() +
+                                 ": write failed: " + (error ? std::strerror(error) : "unknown error"));
+    }
+}
+
+}  // namespace Platform

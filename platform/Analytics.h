@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// Records the game's analytics events as JSON lines (one object per line) in a file in the data
+// directory, so a session's starts and finishes can be collected or looked at later. Each event is
+// handed to the OS before the call returns, so a crash right after loses nothing already logged.
+// The file is opened on the first event and always appended to.
+class Analytics {
+public:
+    // The file's name inside the data directory.
+    static constexpr std::string_view FileName = "analytics.jsonl";
+
+    explicit Analytics(std::filesystem::path file);
+    // Records nothing; for tests and tools.
+    static Analytics Disabled();
+
+    Analytics(Analytics&&) noexcept = default;
+    Analytics& operator=(Analytics&&) noexcept = default;
+    ~Analytics() = default;
+
+    bool Enabled() const { return m_enabled; }
+    const std::filesystem::path& Path() const { return m_path; }
+
+    // {"event":"game_started","level":"<level>"}
+    void GameStarted(std::string_view level);
+    // {"event":"game_finished","completed":<bool>,"score":<int>,"level":"<level>"}
+    void GameFinished(bool completed, int score, std::string_view level);
+
+private:
+    Analytics() = default;
+    // Writes one line and flushes it; throws std::runtime_error naming the file on failure.
+    void Append(const std::string& line);
+
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::filesystem::path m_path;
+    bool m_enabled = false;
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+};
+
+}  // namespace Platform

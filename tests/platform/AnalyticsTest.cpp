@@ -1,0 +1,126 @@
+// The analytics log: exact lines, appending, escaping, and failures that name the file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Analytics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Platform::Analytics;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sg_analytics_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Analytics, WritesEachEventAsOneExactLine) {
+    TempDir dir;
+    const fs::path file = dir.Path() / Analytics::FileName;
+    Analytics analytics(file);
+    analytics.GameStarted("1");
+    analytics.GameFinished(true, 205, "2");
+    // Read while the writer is still alive: each line must already be in the file.
+    EXPECT_EQ(ReadAll(file),
+              "{\"event\":\"game_started\",\"level\":\"1\"}\n"
+              "{\"event\":\"game_finished\",\"completed\":true,\"score\":205,\"level\":\"2\"}\n");
+    analytics.GameFinished(false, -3, "10");
+    analytics.GameFinished(false, 0, "");
+    EXPECT_EQ(ReadAll(file),
+              "{\"event\":\"game_started\",\"level\":\"1\"}\n"
+              "{\"event\":\"game_finished\",\"completed\":true,\"score\":205,\"level\":\"2\"}\n"
+              "{\"event\":\"game_finished\",\"completed\":false,\"score\":-3,\"level\":\"10\"}\n"
+              "{\"event\":\"game_finished\",\"completed\":false,\"score\":0,\"level\":\"\"}\n");
+}
+
+TEST(Analytics, AppendsAcrossInstances) {
+    TempDir dir;
+    const fs::path file = dir.Path() / Analytics::FileName;
+    Analytics(file).GameStarted("1");
+    Analytics first(file);
+    Analytics second(file);
+    first.GameStarted("2");
+    second.GameStarted("3");
+    first.GameFinished(true, 1, "2");
+    EXPECT_EQ(ReadAll(file),
+              "{\"event\":\"game_started\",\"level\":\"1\"}\n"
+              "{\"event\":\"game_started\",\"level\":\"2\"}\n"
+              "{\"event\":\"game_started\",\"level\":\"3\"}\n"
+              "{\"event\":\"game_finished\",\"completed\":true,\"score\":1,\"level\":\"2\"}\n");
+}
+
+TEST(Analytics, EscapesLevelText) {
+    struct Case {
+        std::string level, json, readBack;
+    };
+    const std::vector<Case> cases{
+        {"say \"hi\"", R"("say \"hi\"")", "say \"hi\""},
+        {"back\\slash", R"("back\\slash")", "back\\slash"},
+        {"two\nlines\t", R"("two\nlines\t")", "two\nlines\t"},
+        {std::string("\x01", 1), R"("\u0001")", "\x01"},
+        {"niveau é 🏃", "\"niveau é 🏃\"", "niveau é 🏃"},
+        {"bad \xff byte", "\"bad \xEF\xBF\xBD byte\"", "bad \xEF\xBF\xBD byte"},
+    };
+    TempDir dir;
+    const fs::path file = dir.Path() / Analytics::FileName;
+    Analytics analytics(file);
+    std::string expected;
+    for (const auto& c : cases) {
+        analytics.GameStarted(c.level);
+        expected += "{\"event\":\"game_started\",\"level\":" + c.json + "}\n";
+    }
+    EXPECT_EQ(ReadAll(file), expected);
+    std::istringstream lines(ReadAll(file));
+    std::string line;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(nlohmann::json::parse(line).at("level").get<std::string>(), c.readBack);
+    }
+}
+
+TEST(Analytics, AFailedWriteNamesTheFile) {
+    TempDir dir;
+    const std::vector<std::pair<fs::path, const char*>> cases{
+        {"/dev/full", "No space left"},
+        {dir.Path() / "missing" / Analytics::FileName, "cannot open"},
+    };
+    for (const auto& [path, reason] : cases) {
+        if (path == "/dev/full" && !fs::exists(path)) continue;
+        Analytics analytics(path);
+        try {
+            analytics.GameFinished(true, 1, "1");
+            ADD_FAILURE() << "no error writing to " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+        }
+    }
+}
+
+}  // namespace

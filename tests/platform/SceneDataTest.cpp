@@ -1,0 +1,214 @@
+// Scene data: loading, references, templates, survivors, and refusing bad files whole.
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "platform/SceneData.h"
+
+using namespace Platform;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+
+struct Entry {
+    std::string clip;
+    float volume = 1.f;
+    static void Describe(RecordBuilder<Entry>& r) {
+        r.Field("clip", &Entry::clip);
+        r.Field("volume", &Entry::volume);
+    }
+};
+
+struct Target : Component {
+    int hits = 0;
+    std::string lastText;
+    void Hit() { ++hits; }
+    void HitBy(int n) { hits += n; }
+    void Say(const std::string& s) { lastText = s; }
+};
+SG_REGISTER_COMPONENT(Target, [](auto& t) {
+    t.Op("Hit", &Target::Hit);
+    t.Op("HitBy", &Target::HitBy);
+    t.Op("Say", &Target::Say);
+});
+
+struct Everything : Component {
+    bool flag = false;
+    int count = 0;
+    float speed = 0.f;
+    double precise = 0.0;
+    std::string label;
+    Mood mood = Mood::Calm;
+    Vec2 v2{0};
+    Vec3 v3{0};
+    Color color;
+    Gradient ramp;
+    std::vector<float> numbers;
+    std::vector<Entry> entries;
+    ObjRef other;
+    Ref<Target> target;
+    std::vector<Ref<Target>> targets;
+    Template bullet;
+    Event onFire;
+    bool awoke = false;
+    void Awake() override { awoke = true; }
+};
+SG_REGISTER_COMPONENT(Everything, [](auto& t) {
+    Registry::Enum<Mood>({{"Calm", Mood::Calm}, {"Angry", Mood::Angry}});
+    t.Field("flag", &Everything::flag);
+    t.Field("count", &Everything::count);
+    t.Field("speed", &Everything::speed);
+    t.Field("precise", &Everything::precise);
+    t.Field("label", &Everything::label);
+    t.Field("mood", &Everything::mood);
+    t.Field("v2", &Everything::v2);
+    t.Field("v3", &Everything::v3);
+    t.Field("color", &Everything::color);
+    t.Field("ramp", &Everything::ramp);
+    t.Field("numbers", &Everything::numbers);
+    t.Field("entries", &Everything::entries);
+    t.Field("other", &Everything::other);
+    t.Field("target", &Everything::target);
+    t.Field("targets", &Everything::targets);
+    t.Field("bullet", &Everything::bullet);
+    t.Field("onFire", &Everything::onFire);
+});
+
+struct Survivor : Component {
+    void Awake() override { Engine::Current().DontDestroyOnLoad(&gameObject()); }
+};
+SG_REGISTER_COMPONENT(Survivor, [](auto&) {});
+
+const char* kGood = R"({"objects":[
+  {"name":"Holder","position":[1,2,3],"rotation":[0,90,0],"components":[{"type":"Everything","fields":{
+     "flag":true,"count":7,"speed":2.5,"precise":0.125,"label":"hi","mood":"Angry","v2":[1,2],"v3":[1,2,3],
+     "color":"#ff000080","ramp":[{"time":0,"color":[0,0,0]},{"time":1,"color":[1,1,1]}],
+     "numbers":[1,2.5],"entries":[{"clip":"a.wav","volume":0.5}],
+     "other":"Targets/T2","target":"Targets/T1","targets":["Targets/T1","Targets/T2"],
+     "bullet":"templates/bullet.json",
+     "onFire":[{"target":"Targets/T1","component":"Target","op":"HitBy","arg":3},
+               {"target":"Targets/T2","component":"Target","op":"Say","arg":"pow"}]}}]},
+  {"name":"Targets","children":[
+     {"name":"T1","components":[{"type":"Target"}]},
+     {"name":"T2","components":[{"type":"Target"}]}]},
+  {"name":"Placed","template":"templates/bullet.json","position":[0,0,9],
+   "set":[{"path":"Tip","component":"Everything","fields":{"count":42}}]}
+]})";
+
+const char* kBullet = R"({"name":"Bullet","tag":"bullet","children":[
+  {"name":"Tip","components":[{"type":"Everything","fields":{"other":"Bullet","count":1}}]}]})";
+
+class SceneDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log::Console(false); }
+    std::shared_ptr<SceneLibrary> Lib(const std::string& scene) {
+        return SceneLibrary::FromFiles({{"scenes/build.json", R"({"scenes":["Main","Level"]})"},
+                                        {"scenes/Main.json", scene},
+                                        {"scenes/Level.json", R"({"objects":[{"name":"LevelThing"}]})"},
+                                        {"templates/bullet.json", kBullet}});
+    }
+    Engine engine;
+};
+
+TEST_F(SceneDataTest, EveryFieldKindReadsAndReferencesResolve) {
+    engine.SetSceneLibrary(Lib(kGood));
+    engine.LoadSceneNow(0);
+    GameObject* holder = engine.Find("Holder");
+    ASSERT_NE(holder, nullptr);
+    auto* e = holder->GetComponent<Everything>();
+    EXPECT_TRUE(e->awoke);
+    EXPECT_TRUE(e->flag);
+    EXPECT_EQ(e->count, 7);
+    EXPECT_FLOAT_EQ(e->speed, 2.5f);
+    EXPECT_EQ(e->label, "hi");
+    EXPECT_EQ(e->mood, Mood::Angry);
+    EXPECT_EQ(e->v3, Vec3(1, 2, 3));
+    EXPECT_NEAR(e->color.a, 128 / 255.f, 1e-6);
+    EXPECT_NEAR(e->ramp.Evaluate(0.25f).g, 0.25f, 1e-6);
+    EXPECT_EQ(e->numbers, (std::vector<float>{1.f, 2.5f}));
+    ASSERT_EQ(e->entries.size(), 1u);
+    EXPECT_FLOAT_EQ(e->entries[0].volume, 0.5f);
+    EXPECT_EQ(e->other.Get(), engine.Find("T2"));
+    EXPECT_EQ(&e->target->gameObject(), engine.Find("T1"));
+    EXPECT_EQ(e->targets.size(), 2u);
+    EXPECT_NEAR(holder->transform().EulerAngles().y, 90.f, 1e-3);
+
+    e->onFire.Invoke();
+    EXPECT_EQ(engine.Find("T1")->GetComponent<Target>()->hits, 3);
+    EXPECT_EQ(engine.Find("T2")->GetComponent<Target>()->lastText, "pow");
+
+    // The placed template got its own override; copies at run time keep inner references inside.
+    GameObject* placed = engine.Find("Placed");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->Tag(), "bullet");
+    EXPECT_EQ(placed->transform().Find("Tip")->gameObject().GetComponent<Everything>()->count, 42);
+    GameObject* copy = engine.Instantiate(e->bullet, Vec3(0, 0, 1), Quat(1, 0, 0, 0));
+    auto* tip = copy->transform().Find("Tip")->gameObject().GetComponent<Everything>();
+    EXPECT_EQ(tip->count, 1);
+    EXPECT_EQ(tip->other.Get(), copy);
+}
+
+TEST_F(SceneDataTest, BadDataIsRefusedWholeWithWhereItWent) {
+    struct Case {
+        const char* scene;
+        const char* message;
+    } cases[] = {
+        {R"({"objects":[{"name":"A",}]})", "scenes/Main.json:1:25: malformed JSON"},
+        {"{\"objects\":[\n{\"name\":\"A\"\n\"tag\":1}]}", "scenes/Main.json:3:5: malformed JSON"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Nope"}]}]})", "object 'A': unknown component type 'Nope'"},
+        {R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Everything","fields":{"cnt":1}}]}]}]})",
+         "scenes/Main.json: object 'A/B': component Everything: unknown field 'cnt'"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"count":1.5}}]}]})",
+         "object 'A': component Everything, field count: expected a whole number, found a number"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"target":"Nowhere"}}]}]})",
+         "field target: reference to 'Nowhere' names no object in this file"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"mood":"Happy"}}]}]})",
+         "unknown enumerator 'Happy' (one of: Calm, Angry)"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"entries":[{"clip":"x","vol":1}]}}]}]})",
+         "field entries: [0]: unknown field 'vol'"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"onFire":[{"target":"A","component":"Everything","op":"Boom"}]}}]}]})",
+         "Everything has no bindable operation 'Boom'"},
+        {R"({"objects":[{"name":"A","colour":1}]})", "object 'A': unknown key 'colour'"},
+        {R"({"objects":[{"name":"A","template":"templates/missing.json"}]})", "templates/missing.json: no such template file"},
+    };
+    for (auto& c : cases) {
+        Engine e;
+        e.SetSceneLibrary(Lib(c.scene));
+        try {
+            e.LoadSceneNow(0);
+            ADD_FAILURE() << "accepted: " << c.scene;
+        } catch (const SceneError& err) {
+            EXPECT_NE(std::string(err.what()).find(c.message), std::string::npos) << err.what();
+        }
+        // Nothing half-built is left behind.
+        EXPECT_TRUE(e.Roots().empty()) << c.scene;
+        EXPECT_FALSE(e.ActiveScene().IsValid());
+    }
+}
+
+TEST_F(SceneDataTest, LoadsReplaceTheSceneAtFrameEndAndSurvivorsStay) {
+    engine.SetSceneLibrary(Lib(R"({"objects":[{"name":"Keeper","components":[{"type":"Survivor"}]},{"name":"Gone"}]})"));
+    std::vector<std::string> loaded;
+    engine.sceneLoaded.Add([&](Scene s, LoadSceneMode) { loaded.push_back(s.name + "#" + std::to_string(s.buildIndex)); });
+    engine.LoadSceneNow(0);
+    ObjRef keeper(engine.Find("Keeper")), gone(engine.Find("Gone"));
+    EXPECT_EQ(engine.SceneCountInBuildSettings(), 2);
+
+    SceneManager::LoadScene("Level");
+    EXPECT_TRUE(gone);  // only at the end of the frame
+    engine.Frame(1 / 60.0);
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(keeper);
+    EXPECT_NE(engine.Find("LevelThing"), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "Level");
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 1);
+
+    SceneManager::LoadScene(1);  // reload by index
+    engine.Frame(1 / 60.0);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Main#0", "Level#1", "Level#1"}));
+    EXPECT_EQ(engine.FindObjectsOfType<Survivor>().size(), 1u);
+}
+
+}  // namespace
