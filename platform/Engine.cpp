@@ -6,10 +6,14 @@
 #include <stdexcept>
 
 #include "platform/Analytics.h"
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Animator.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/SceneData.h"
+#include "platform/Tween.h"
 
 namespace Platform {
 namespace {
@@ -74,6 +78,11 @@ Engine::Engine() {
     m_wallClock = std::make_unique<SimulatedWallClock>();
     m_prefs = PrefsStore::InMemory();
     m_analytics = std::make_unique<Analytics>(Analytics::Disabled());
+    // Headless defaults: a scripted pointer and silent audio; the window backend replaces them.
+    m_input = std::make_unique<InputSystem>(std::make_unique<ScriptedPointer>());
+    m_audio = std::make_unique<AudioSystem>();
+    m_animation = std::make_unique<AnimatorManager>(*this);
+    m_tweens = std::make_unique<TweenManager>(*this);
     for (auto& l : m_hookLists) l.reserve(256);
     RegisterEngineComponents();
 }
@@ -701,10 +710,13 @@ void Engine::DelayRealtime(int ms, std::function<void()> fn, Id owner) {
 void Engine::RunRealtimeDelays() {
     if (m_realtimeDelays.empty()) return;
     const double now = m_wallClock->Now();
+    // Take the due ones out first: a continuation may schedule new delays.
     std::vector<RealtimeDelay> due;
-    for (auto& d : m_realtimeDelays)
-        if (d.due <= now + kTimeEpsilon) due.push_back(std::move(d));
-    std::erase_if(m_realtimeDelays, [](const RealtimeDelay& d) { return !d.fn; });
+    auto split = std::stable_partition(m_realtimeDelays.begin(), m_realtimeDelays.end(),
+                                       [&](const RealtimeDelay& d) { return d.due > now + kTimeEpsilon; });
+    if (split == m_realtimeDelays.end()) return;
+    due.assign(std::make_move_iterator(split), std::make_move_iterator(m_realtimeDelays.end()));
+    m_realtimeDelays.erase(split, m_realtimeDelays.end());
     for (auto& d : due) {
         if (d.hasOwner && !ResolveComponent(d.owner) && !ResolveObject(d.owner)) continue;
         d.fn();

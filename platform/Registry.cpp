@@ -8,6 +8,8 @@ namespace {
 
 struct RegistryState {
     std::vector<std::unique_ptr<TypeInfo>> types;
+    std::map<std::type_index, TypeInfo*> byType;
+    std::map<std::string, TypeInfo*, std::less<>> byName;
     std::map<std::type_index, std::vector<std::pair<std::string, int>>> enums;
 };
 
@@ -63,31 +65,31 @@ const OpInfo* TypeInfo::FindOp(std::string_view n) const {
 }
 
 const TypeInfo* Registry::Find(const std::type_info& type) {
-    for (auto& t : State().types)
-        if (t->type == std::type_index(type)) {
-            Finalize(*t);
-            return t.get();
-        }
-    return nullptr;
+    auto& m = State().byType;
+    auto it = m.find(std::type_index(type));
+    if (it == m.end()) return nullptr;
+    Finalize(*it->second);
+    return it->second;
 }
 
 const TypeInfo* Registry::Find(std::string_view name) {
-    for (auto& t : State().types)
-        if (t->name == name) {
-            Finalize(*t);
-            return t.get();
-        }
-    return nullptr;
+    auto& m = State().byName;
+    auto it = m.find(name);
+    if (it == m.end()) return nullptr;
+    Finalize(*it->second);
+    return it->second;
 }
 
 TypeInfo& Registry::Add(std::string name, const std::type_info& type) {
     auto& types = State().types;
-    for (auto& t : types)
-        if (t->name == name) throw std::logic_error("component type registered twice: " + name);
+    if (State().byName.count(name)) throw std::logic_error("component type registered twice: " + name);
     types.push_back(std::make_unique<TypeInfo>());
-    types.back()->name = std::move(name);
-    types.back()->type = type;
-    return *types.back();
+    TypeInfo& t = *types.back();
+    t.name = std::move(name);
+    t.type = type;
+    State().byType[t.type] = &t;
+    State().byName[t.name] = &t;
+    return t;
 }
 
 const std::vector<std::pair<std::string, int>>* Registry::EnumTable(const std::type_info& type) {

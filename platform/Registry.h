@@ -240,3 +240,7 @@ bool RegisterComponent(const char* name, F describe) {
 void RegisterEngineComponents();
 
 }  // namespace Platform
+
+// The authored value kinds (FieldTraits specialisations) come with the registry, so a component's
+// registration needs only this header.
+#include "platform/SceneData.h"
