@@ -1,4 +1,9 @@
 #include "platform/Registry.h"
+#include "platform/Physics.h"
+#include "platform/Audio.h"
+#include "platform/Rendering.h"
+#include "platform/UI.h"
+#include "platform/Animator.h"
 
 namespace Platform {
 
@@ -7,6 +12,11 @@ void RegisterEngineComponents() {
     static bool done = false;
     if (done) return;
     done = true;
+    RegisterPhysicsComponents();
+    RegisterUIComponents();
+    RegisterAudioComponents();
+    RegisterRenderingComponents();
+    RegisterAnimationComponents();
 }
 
 }  // namespace Platform

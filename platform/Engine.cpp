@@ -10,6 +10,7 @@
 #include "platform/Input.h"
 #include "platform/Animator.h"
 #include "platform/Log.h"
+#include "platform/Physics.h"
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/SceneData.h"
@@ -83,6 +84,7 @@ Engine::Engine() {
     m_audio = std::make_unique<AudioSystem>();
     m_animation = std::make_unique<AnimatorManager>(*this);
     m_tweens = std::make_unique<TweenManager>(*this);
+    m_physics = CreateBulletPhysics();
     for (auto& l : m_hookLists) l.reserve(256);
     RegisterEngineComponents();
 }
@@ -902,6 +904,14 @@ void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { Engine::Curre
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) { Engine::Current().LoadScene(name, mode); }
 Scene SceneManager::GetActiveScene() { return Engine::Current().ActiveScene(); }
 int SceneManager::SceneCountInBuildSettings() { return Engine::Current().SceneCountInBuildSettings(); }
+
+int Application::TargetFrameRate() { return Engine::Current().targetFrameRate; }
+void Application::TargetFrameRate(int fps) { Engine::Current().targetFrameRate = fps; }
+void Application::Quit() { Engine::Current().Quit(); }
+int64_t Application::UtcNow() { return Engine::Current().utcNow(); }
+void Application::DelayRealtime(int ms, std::function<void()> fn, Id owner) {
+    Engine::Current().DelayRealtime(ms, std::move(fn), owner);
+}
 
 int Prefs::GetInt(std::string_view key, int d) { return Engine::Current().GetPrefs().GetInt(key, d); }
 float Prefs::GetFloat(std::string_view key, float d) { return Engine::Current().GetPrefs().GetFloat(key, d); }

@@ -158,7 +158,11 @@ public:
     void SetFocus(bool hasFocus);
     void Quit();
     bool QuitRequested() const { return m_quitRequested; }
+    // Frames per second the window aims for (-1: as fast as the display allows). Headless runs
+    // ignore it: their frames are simulated.
     int targetFrameRate = -1;
+    // The UTC clock in Unix seconds; tests may replace it.
+    std::function<int64_t()> utcNow = [] { return UtcNowSeconds(); };
 
     // ---- internals used by components and handles ------------------------------------------------
     GameObject* ResolveObject(Id id) const;
@@ -304,6 +308,17 @@ struct SceneManager {
     static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static Scene GetActiveScene();
     static int SceneCountInBuildSettings();
+};
+
+struct Application {
+    static int TargetFrameRate();
+    static void TargetFrameRate(int fps);
+    static void Quit();
+    // Current UTC time in Unix seconds.
+    static int64_t UtcNow();
+    // Runs `fn` on the main thread after `ms` milliseconds of wall-clock time (simulated when
+    // headless); skipped if `owner` is gone by then.
+    static void DelayRealtime(int ms, std::function<void()> fn, Id owner = {});
 };
 
 // The prefs store of the running game (the engine's store: a file in the data directory, or in

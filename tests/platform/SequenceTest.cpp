@@ -121,3 +121,28 @@ TEST_F(SequenceTest, TimeScaleStretchesSecondsWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RealtimeDelayTest, HeadlessDelaysFollowTheSimulatedWallClockAndSkipGoneOwners) {
+    Log::Console(false);
+    Engine engine;
+    GameObject& o = engine.CreateObject("owner");
+    auto* s = o.AddComponent<Stepper>();
+    int fired = 0, orphan = 0;
+    Application::DelayRealtime(2000, [&] { ++fired; }, IdOf(s));
+    Application::DelayRealtime(100, [&] { ++orphan; }, IdOf(s));
+    Time::TimeScale(0.f);  // real time runs on while game time stands still
+    engine.Frame(0.05);
+    EXPECT_EQ(orphan, 0);
+    engine.Frame(0.05);
+    EXPECT_EQ(orphan, 1);
+    for (int i = 0; i < 18; ++i) engine.Frame(0.1);  // 1.9 s of wall clock
+    EXPECT_EQ(fired, 0);
+    engine.Destroy(&o);
+    engine.Frame(0.05);  // 1.95 s: not due yet; the owner goes at the end of this frame
+    engine.Frame(0.2);
+    EXPECT_EQ(fired, 0);  // its owner is gone
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "platform/Input.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/UI.h"
+
+namespace Platform {
+
+// ---- scripted pointer ------------------------------------------------------------------------
+
+void ScriptedPointer::Add(Due due, Action action, double time, uint64_t frame, Vec2 position) {
+    m_queue.push_back({due, action, time, frame, position, m_order++});
+}
+
+void ScriptedPointer::Press(Vec2 position) { Add(Due::NextFrame, Action::Press, 0.0, 0, position); }
+void ScriptedPointer::Move(Vec2 position) { Add(Due::NextFrame, Action::Move, 0.0, 0, position); }
+void ScriptedPointer::Release() { Add(Due::NextFrame, Action::Release, 0.0, 0, {}); }
+void ScriptedPointer::Click(Vec2 position) {
+    Press(position);
+    // The release waits for the frame after the press: a frame number is only known when polling,
+    // so it is kept as "next frame" of the frame that applies the press (see Poll).
+    Add(Due::Frame, Action::Release, 0.0, 0, {});
+}
+
+void ScriptedPointer::PressAt(double t, Vec2 position) { Add(Due::Time, Action::Press, t, 0, position); }
+void ScriptedPointer::MoveAt(double t, Vec2 position) { Add(Due::Time, Action::Move, t, 0, position); }
+void ScriptedPointer::ReleaseAt(double t) { Add(Due::Time, Action::Release, t, 0, {}); }
+void ScriptedPointer::PressAtFrame(uint64_t f, Vec2 position) { Add(Due::Frame, Action::Press, 0.0, f, position); }
+void ScriptedPointer::MoveAtFrame(uint64_t f, Vec2 position) { Add(Due::Frame, Action::Move, 0.0, f, position); }
+void ScriptedPointer::ReleaseAtFrame(uint64_t f) { Add(Due::Frame, Action::Release, 0.0, f, {}); }
+
+void ScriptedPointer::Poll(const PointerClock& clock, std::vector<PointerEvent>& out) {
+    // A click's release has frame 0 until its press is applied: it is then due one frame later.
+    for (size_t i = 0; i + 1 < m_queue.size(); ++i)
+        if (m_queue[i].due == Due::NextFrame && m_queue[i].action == Action::Press &&
+            m_queue[i + 1].due == Due::Frame && m_queue[i + 1].frame == 0 && m_queue[i + 1].action == Action::Release)
+            m_queue[i + 1].frame = clock.frame + 1;
+
+    auto due = [&](const Step& s) {
+        switch (s.due) {
+            case Due::NextFrame: return true;
+            case Due::Time: return s.time <= clock.unscaledTime + 1e-9;
+            case Due::Frame: return s.frame != 0 && s.frame <= clock.frame;
+        }
+        return false;
+    };
+    // Due steps in the order given; the rest stay queued, still in order.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_queue.size(); ++i) {
+        const Step s = m_queue[i];
+        if (!due(s)) {
+            m_queue[kept++] = s;
+            continue;
+        }
+        switch (s.action) {
+            case Action::Press:
+                if (m_pressed) break;
+                m_pressed = true;
+                m_position = s.position;
+                out.push_back({PointerEvent::Down, m_position});
+                break;
+            case Action::Move:
+                m_position = s.position;
+                // A touch pointer that is not down does not exist; only its position is remembered.
+                if (m_pressed || m_mode == Mode::Mouse) out.push_back({PointerEvent::Move, m_position});
+                break;
+            case Action::Release:
+                if (!m_pressed) break;
+                m_pressed = false;
+                out.push_back({PointerEvent::Up, m_position});
+                if (m_mode == Mode::Touch) out.push_back({PointerEvent::Leave, m_position});
+                break;
+        }
+    }
+    m_queue.resize(kept);
+}
+
+ScriptedPointer* ScriptedPointer::Of(Engine& engine) {
+    InputSystem* in = InputSystem::Of(engine);
+    return in ? dynamic_cast<ScriptedPointer*>(in->Source()) : nullptr;
+}
+
+// ---- input system ------------------------------------------------------------------------------
+
+InputSystem::InputSystem(std::unique_ptr<PointerSource> source)
+    : m_source(std::move(source)), m_events(std::make_unique<EventSystem>()) {
+    m_polled.reserve(64);
+}
+
+InputSystem::~InputSystem() = default;
+
+void InputSystem::SetSource(std::unique_ptr<PointerSource> source) { m_source = std::move(source); }
+
+InputSystem* InputSystem::Of(Engine& engine) { return dynamic_cast<InputSystem*>(engine.Input()); }
+
+void InputSystem::BeginFrame(double /*unscaledDelta*/) {
+    PointerState& s = m_state;
+    s.down = s.up = false;
+    s.delta = Vec2(0.f);
+    m_polled.clear();
+    if (m_source) {
+        const TimeState& t = Engine::Current().Time();
+        m_source->Poll({t.frameCount, t.unscaledTime}, m_polled);
+    }
+    for (size_t i = 0; i < m_polled.size(); ++i) {
+        const PointerEvent& e = m_polled[i];
+        switch (e.kind) {
+            case PointerEvent::Down:
+                // A new touch starts where it lands: no jump in the motion axis.
+                if (s.present) s.delta += e.position - s.position;
+                s.down = true;
+                s.held = true;
+                s.present = true;
+                break;
+            case PointerEvent::Move:
+                if (s.present) s.delta += e.position - s.position;
+                s.present = true;
+                break;
+            case PointerEvent::Up:
+                if (s.present) s.delta += e.position - s.position;
+                s.up = true;
+                s.held = false;
+                break;
+            case PointerEvent::Leave:
+                s.present = false;
+                break;
+        }
+        s.position = e.position;
+        // Several moves in a row reach the UI as one, at the last position.
+        const bool coalesced = e.kind == PointerEvent::Move && i + 1 < m_polled.size() &&
+                               m_polled[i + 1].kind == PointerEvent::Move;
+        if (!coalesced) m_events->OnPointerEvent(e);
+    }
+}
+
+float InputSystem::GetAxis(std::string_view name) {
+    if (name == "Mouse X") return m_state.delta.x * sensitivity;
+    if (name == "Mouse Y") return m_state.delta.y * sensitivity;
+    if (m_warnedAxes.find(name) == m_warnedAxes.end()) {
+        m_warnedAxes.emplace(name);
+        Log::Warning("Input: unknown axis '" + std::string(name) + "' reads 0");
+    }
+    return 0.f;
+}
+
+// ---- facade ---------------------------------------------------------------------------------------
+
+namespace {
+const PointerState* CurrentPointer() {
+    if (!Engine::HasCurrent()) return nullptr;
+    InputSystem* in = InputSystem::Of(Engine::Current());
+    return in ? &in->Pointer() : nullptr;
+}
+}  // namespace
+
+bool Input::GetMouseButtonDown(int button) {
+    const PointerState* p = CurrentPointer();
+    return button == 0 && p && p->down;
+}
+bool Input::GetMouseButton(int button) {
+    const PointerState* p = CurrentPointer();
+    return button == 0 && p && (p->held || p->down);
+}
+bool Input::GetMouseButtonUp(int button) {
+    const PointerState* p = CurrentPointer();
+    return button == 0 && p && p->up;
+}
+Vec2 Input::MousePosition() {
+    const PointerState* p = CurrentPointer();
+    return p ? p->position : Vec2(0.f);
+}
+float Input::GetAxis(std::string_view name) {
+    if (!Engine::HasCurrent()) return 0.f;
+    InputSystem* in = InputSystem::Of(Engine::Current());
+    return in ? in->GetAxis(name) : 0.f;
+}
+
+}  // namespace Platform

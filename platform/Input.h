@@ -1,0 +1,145 @@
+#pragma once
+// The primary pointer (mouse button 0, or the first finger on a touch screen) as the game reads it:
+// went down this frame, held, went up this frame, its screen position, and the "Mouse X" axis.
+// Screen positions are in pixels with the origin at the bottom left and y up, like the UI canvas.
+//
+// The state is sampled once per frame, in the frame's input phase, from a pointer source: the
+// window backend's mouse and touch events, or a ScriptedPointer for tests and bots. The UI event
+// dispatch (clicks, pointer exits) runs off the same events right after sampling.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Services.h"
+
+namespace Platform {
+
+class Engine;
+class EventSystem;
+
+// One change of the pointer, as a source reports it. `Leave` means the pointer is gone (a finger
+// lifted off a touch screen, or a mouse that left the window): elements it was over get their exit.
+struct PointerEvent {
+    enum Kind : uint8_t { Down, Move, Up, Leave } kind = Move;
+    Vec2 position{0.f};
+};
+
+// What the input phase knows of the frame it samples for.
+struct PointerClock {
+    uint64_t frame = 0;         // the frame being sampled (1 for the first frame)
+    double unscaledTime = 0.0;  // unscaled seconds since start, this frame included
+};
+
+// Where pointer events come from. The window backend implements one from its event queue.
+class PointerSource {
+public:
+    virtual ~PointerSource() = default;
+    // Appends, oldest first, the pointer events that happened since the last call.
+    virtual void Poll(const PointerClock& clock, std::vector<PointerEvent>& out) = 0;
+};
+
+// A pointer driven by a script, for tests and bots. Immediate calls take effect at the next
+// frame's input phase; scheduled ones at the first frame whose unscaled time (or frame number)
+// reaches theirs. Events due in the same frame apply in the order they were given.
+class ScriptedPointer : public PointerSource {
+public:
+    // Touch: the pointer exists only while pressed (a release is followed by a leave).
+    // Mouse: it stays where it was released and keeps hovering.
+    enum class Mode { Touch, Mouse };
+    explicit ScriptedPointer(Mode mode = Mode::Touch) : m_mode(mode) {}
+
+    void Press(Vec2 position);
+    void Move(Vec2 position);
+    void Release();
+    // Press at `position` in the next frame and release in the frame after.
+    void Click(Vec2 position);
+
+    void PressAt(double unscaledTime, Vec2 position);
+    void MoveAt(double unscaledTime, Vec2 position);
+    void ReleaseAt(double unscaledTime);
+    void PressAtFrame(uint64_t frame, Vec2 position);
+    void MoveAtFrame(uint64_t frame, Vec2 position);
+    void ReleaseAtFrame(uint64_t frame);
+
+    // Whether anything is still waiting to happen.
+    bool Pending() const { return !m_queue.empty(); }
+    Mode GetMode() const { return m_mode; }
+
+    void Poll(const PointerClock& clock, std::vector<PointerEvent>& out) override;
+
+    // The engine's scripted pointer, or null when its input comes from elsewhere.
+    static ScriptedPointer* Of(Engine& engine);
+
+private:
+    enum class Due : uint8_t { NextFrame, Time, Frame };
+    enum class Action : uint8_t { Press, Move, Release };
+    struct Step {
+        Due due;
+        Action action;
+        double time;
+        uint64_t frame;
+        Vec2 position;
+        uint64_t order;
+    };
+    void Add(Due due, Action action, double time, uint64_t frame, Vec2 position);
+
+    Mode m_mode;
+    std::vector<Step> m_queue;
+    uint64_t m_order = 0;
+    bool m_pressed = false;
+    Vec2 m_position{0.f};
+};
+
+// The pointer's state for the current frame.
+struct PointerState {
+    bool down = false;     // went down this frame
+    bool held = false;     // pressed at the end of this frame's input phase
+    bool up = false;       // went up this frame
+    bool present = false;  // over the screen (touch: while touching)
+    Vec2 position{0.f};    // last known position
+    Vec2 delta{0.f};       // movement over the frame while present (a new touch does not jump)
+};
+
+// The input service: samples the pointer source once per frame and feeds the UI event system.
+class InputSystem : public InputService {
+public:
+    explicit InputSystem(std::unique_ptr<PointerSource> source);
+    ~InputSystem() override;
+
+    void BeginFrame(double unscaledDelta) override;
+
+    void SetSource(std::unique_ptr<PointerSource> source);
+    PointerSource* Source() const { return m_source.get(); }
+    const PointerState& Pointer() const { return m_state; }
+    EventSystem& Events() { return *m_events; }
+
+    // Axis value: "Mouse X" and "Mouse Y" are the pointer's movement over the frame, in pixels,
+    // times the sensitivity (right and up positive). Any other name reads 0, warned about once.
+    float GetAxis(std::string_view name);
+    float sensitivity = 0.1f;
+
+    // The engine's input system, or null when another input service is installed.
+    static InputSystem* Of(Engine& engine);
+
+private:
+    std::unique_ptr<PointerSource> m_source;
+    std::unique_ptr<EventSystem> m_events;
+    std::vector<PointerEvent> m_polled;  // reused every frame
+    PointerState m_state;
+    std::set<std::string, std::less<>> m_warnedAxes;
+};
+
+// The static facade the game reads (button 0 is the primary pointer; other buttons read false).
+struct Input {
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonUp(int button);
+    static Vec2 MousePosition();
+    static float GetAxis(std::string_view name);
+};
+
+}  // namespace Platform

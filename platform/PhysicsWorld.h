@@ -1,0 +1,123 @@
+#pragma once
+// The physics service on Bullet: one dynamics world with a dynamic AABB tree broadphase, stepped
+// once per fixed step by exactly the fixed step. Before each step it moves kinematic bodies and
+// static colliders to their transforms and moves dynamic bodies whose transforms code has written;
+// after it, it writes dynamic poses back (parents before children) and gathers the collider pairs
+// that began to touch, which DispatchEvents delivers in a fixed order.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/Physics.h"
+
+namespace Platform {
+
+class BulletWorld final : public PhysicsService {
+public:
+    BulletWorld();
+    ~BulletWorld() override;
+
+    // The world of the current engine, or null when its physics service is not a BulletWorld.
+    static BulletWorld* Current();
+
+    void Step(float dt) override;
+    void DispatchEvents() override;
+
+    Vec3 Gravity() const;
+    void Gravity(const Vec3& g);
+
+    // Counts for tests and measurements.
+    int CollisionObjectCount() const { return m_world->getNumCollisionObjects(); }
+    int ConstraintCount() const { return m_world->getNumConstraints(); }
+    int TouchingPairCount() const { return static_cast<int>(m_pairs.size()); }
+    btDiscreteDynamicsWorld& Native() { return *m_world; }
+
+    // ---- used by the components --------------------------------------------------------------
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void ColliderChanged(Collider& c);
+    void AddBody(Rigidbody& b);
+    void RemoveBody(Rigidbody& b);
+    void BodyModeChanged(Rigidbody& b);  // kinematic flag: out of the world and in again
+    void BodySettingsChanged(Rigidbody& b);
+    void AddJoint(CharacterJoint& j);
+    void RemoveJoint(CharacterJoint& j);
+
+private:
+    // Collision groups: who may meet whom is settled in the broadphase.
+    enum Group : int {
+        GroupStatic = 1,
+        GroupKinematic = 2,
+        GroupDynamic = 4,
+        GroupStaticTrigger = 8,
+        GroupBodyTrigger = 16,
+    };
+    struct Event {
+        Ref<Collider> a, b;  // a has the lower serial
+        bool trigger = false;
+        Vec3 point{0.f};
+        Vec3 normalOnA{0.f};  // from b toward a
+        Vec3 velocityA{0.f}, velocityB{0.f};
+        uint64_t key = 0;
+    };
+    class Filter;
+
+    // Collider placement.
+    void BuildShape(Collider& c);
+    void Attach(Collider& c, bool rebuild);
+    void Detach(Collider& c);
+    void AddOwnObject(Collider& c);
+    void RemoveOwnObject(Collider& c);
+    Rigidbody* OwnerBodyOf(const Collider& c) const;
+    Pose ColliderPose(const Collider& c) const;
+
+    // Bodies.
+    void Rebuild(Rigidbody& b);
+    void TakeOut(Rigidbody& b);
+    void ApplySettings(Rigidbody& b);
+    void WriteBack(Rigidbody& b);
+
+    // Joints.
+    void LinkPendingJoints();
+    void Unlink(CharacterJoint& j);
+    void BuildConstraint(CharacterJoint& j);
+    void DropConstraint(CharacterJoint& j);
+
+    void WakeTouching(const btCollisionObject& o);
+    void GatherEvents();
+    void Purge(uint32_t serial);
+    void DeliverSide(const Ref<Collider>& self, const Ref<Collider>& other, const Event& e, bool sideA);
+    void Deliver(GameObject& target, const Ref<Collider>& other, const Collision* collision);
+    // What a world object stands for: the body it belongs to, the collider of a contact point.
+    static const void* BodyOf(const btCollisionObject* o);
+    static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
+    static Vec3 VelocityOf(const Collider& c);
+
+    template <class T>
+    static void ListAdd(std::vector<T*>& list, T& item);
+    template <class T>
+    static void ListRemove(std::vector<T*>& list, T& item);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> m_config;
+    std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    std::unique_ptr<btDbvtBroadphase> m_broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+    std::unique_ptr<Filter> m_filter;
+
+    std::vector<Rigidbody*> m_dynamic;   // in the world, dynamic; sorted by depth before write-back
+    std::vector<Rigidbody*> m_kinematic;  // in the world, kinematic
+    std::vector<Collider*> m_own;         // colliders with world objects of their own
+    std::vector<CharacterJoint*> m_pendingJoints;
+    bool m_dynamicOrderDirty = false;
+
+    std::vector<uint64_t> m_pairs;      // collider pairs touching after the last step, sorted
+    std::vector<uint64_t> m_nextPairs;  // scratch for the pairs of this step
+    std::vector<Event> m_events;        // began touching in the last step, in delivery order
+    std::vector<Id> m_scratch;          // components of a receiving object
+    uint32_t m_nextSerial = 1;
+};
+
+}  // namespace Platform

@@ -1,0 +1,174 @@
+// Sound clips from WAV files, and audio sources playing through the headless output.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneData.h"
+
+using namespace Platform;
+
+namespace {
+
+// A WAV file in memory: PCM unless `format` says otherwise; `dataBytes` is the sample data.
+std::string Wav(int channels, int rate, int bits, const std::string& dataBytes, int format = 1) {
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const int block = channels * bits / 8;
+    std::string fmt = u16(format) + u16(channels) + u32(rate) + u32(rate * block) + u16(block) + u16(bits);
+    std::string body = "WAVE" + std::string("fmt ") + u32(16) + fmt + "data" + u32(dataBytes.size()) + dataBytes;
+    if (dataBytes.size() % 2) body += '\0';
+    return "RIFF" + u32(body.size()) + body;
+}
+
+// 16-bit mono silence of `seconds` at 8000 Hz.
+std::string Silence(double seconds) { return Wav(1, 8000, 16, std::string(size_t(seconds * 8000) * 2, '\0')); }
+
+// Remembers what the service asked of the output.
+struct RecordingOutput : AudioOutput {
+    std::vector<std::string>* log;
+    explicit RecordingOutput(std::vector<std::string>* l) : log(l) {}
+    void Play(uint32_t, const AudioClip& c, double, float v, bool loop) override {
+        log->push_back("play " + c.path + " " + std::to_string(v).substr(0, 4) + (loop ? " loop" : ""));
+    }
+    void Stop(uint32_t) override { log->push_back("stop"); }
+    void Pause(uint32_t, bool p) override { log->push_back(p ? "pause" : "resume"); }
+    void SetVolume(uint32_t, float v) override { log->push_back("volume " + std::to_string(v).substr(0, 4)); }
+    void SetLoop(uint32_t, bool) override {}
+};
+
+struct FailingOutput : RecordingOutput {
+    using RecordingOutput::RecordingOutput;
+    bool Open(std::string& reason) override {
+        reason = "no device";
+        return false;
+    }
+};
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::Console(false);
+        capture = std::make_shared<CaptureSink>();
+        Log::AddSink(capture);
+    }
+    void TearDown() override { Log::RemoveSink(capture); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(1.0 / 60.0);
+    }
+    void Load(const std::string& sceneObjects, std::map<std::string, std::string> files = {}) {
+        files["scenes/build.json"] = R"({"scenes":["S"]})";
+        files["scenes/S.json"] = R"({"objects":)" + sceneObjects + "}";
+        engine.SetSceneLibrary(SceneLibrary::FromFiles(files));
+        engine.LoadSceneNow(0);
+    }
+    Engine engine;
+    std::shared_ptr<CaptureSink> capture;
+};
+
+TEST_F(AudioTest, ParsesPcmWav) {
+    // 16-bit mono: samples as written.
+    std::string d16;
+    for (int16_t s : {int16_t(0), int16_t(1000), int16_t(-32768), int16_t(32767)}) d16 += std::string{char(s), char(s >> 8)};
+    auto mono = AudioClip::ParseWav(Wav(1, 8000, 16, d16), "a.wav");
+    EXPECT_EQ(mono->channels, 1);
+    EXPECT_EQ(mono->frequency, 8000);
+    EXPECT_EQ(mono->samples, (std::vector<int16_t>{0, 1000, -32768, 32767}));
+    EXPECT_DOUBLE_EQ(mono->Length(), 4.0 / 8000);
+
+    // 8-bit stereo: unsigned, centred on 128, widened to 16 bits.
+    auto stereo = AudioClip::ParseWav(Wav(2, 4000, 8, std::string{char(128), char(255), char(0), char(128)}), "b.wav");
+    EXPECT_EQ(stereo->SampleFrames(), 2);
+    EXPECT_EQ(stereo->samples, (std::vector<int16_t>{0, 127 * 256, -128 * 256, 0}));
+    EXPECT_DOUBLE_EQ(stereo->Length(), 2.0 / 4000);
+}
+
+TEST_F(AudioTest, BadWavFilesAreRefusedNamingTheFile) {
+    const std::string good = Wav(1, 8000, 16, "\1\2");
+    std::string truncated = good.substr(0, good.size() - 1);
+    std::string noData = good.substr(0, 12 + 8 + 16);
+    const struct {
+        std::string bytes, why;
+    } cases[] = {
+        {"not a sound at all", "not a RIFF/WAVE file"},
+        {Wav(1, 8000, 24, "\1\2\3"), "24-bit"},
+        {Wav(1, 8000, 32, "\1\2\3\4", 3), "not PCM"},
+        {noData, "no data chunk"},
+        {truncated, "runs past the end"},
+    };
+    for (const auto& c : cases) {
+        try {
+            AudioClip::ParseWav(c.bytes, "sounds/bad.wav");
+            ADD_FAILURE() << "accepted: " << c.why;
+        } catch (const AudioError& e) {
+            EXPECT_NE(std::string(e.what()).find("sounds/bad.wav"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+    // In scene data the refusal names the scene file, the object and the sound file.
+    try {
+        Load(R"([{"name":"Speaker","components":[{"type":"AudioSource","fields":{"clip":"sounds/bad.wav"}}]}])",
+             {{"sounds/bad.wav", "RIFF...."}});
+        ADD_FAILURE() << "a bad clip was accepted";
+    } catch (const SceneError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("scenes/S.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("Speaker"), std::string::npos) << what;
+        EXPECT_NE(what.find("sounds/bad.wav: not a RIFF/WAVE file"), std::string::npos) << what;
+    }
+}
+
+TEST_F(AudioTest, SourcePlaysToTheEndOfItsClipOrLoops) {
+    std::vector<std::string> calls;
+    AudioSystem::Of(engine)->SetOutput(std::make_unique<RecordingOutput>(&calls));
+    Load(R"([{"name":"Once","components":[{"type":"AudioSource","fields":{"clip":"sounds/half.wav","volume":2.0}}]},
+             {"name":"Loop","components":[{"type":"AudioSource","fields":{"clip":"sounds/half.wav","loop":true,
+                                                                        "playOnAwake":true,"volume":0.5}}]}])",
+         {{"sounds/half.wav", Silence(0.5)}});
+    auto* once = engine.Find("Once")->GetComponent<AudioSource>();
+    auto* looping = engine.Find("Loop")->GetComponent<AudioSource>();
+    EXPECT_EQ(once->Clip(), looping->Clip()) << "one clip per path";
+    EXPECT_FLOAT_EQ(once->Volume(), 1.f) << "authored volume is held within 0..1";
+    EXPECT_TRUE(looping->IsPlaying()) << "plays on awake";
+    EXPECT_FALSE(once->IsPlaying());
+
+    once->Play();
+    Frames(27);  // 0.45 s
+    EXPECT_TRUE(once->IsPlaying());
+    EXPECT_NEAR(once->Time(), 0.45, 1e-4);
+    Frames(6);  // 0.55 s: past the end
+    EXPECT_FALSE(once->IsPlaying());
+    EXPECT_TRUE(looping->IsPlaying());
+    EXPECT_NEAR(looping->Time(), 0.05, 1e-4);
+
+    // Unscaled time: a paused game still runs its sounds out.
+    once->Play();
+    engine.Time().timeScale = 0.f;
+    Frames(33);
+    EXPECT_FALSE(once->IsPlaying());
+
+    looping->Volume(-3.f);
+    EXPECT_FLOAT_EQ(looping->Volume(), 0.f);
+    engine.Find("Loop")->SetActive(false);  // a deactivated source goes quiet
+    EXPECT_FALSE(looping->IsPlaying());
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"play sounds/half.wav 0.50 loop", "play sounds/half.wav 1.00", "stop",
+                                               "play sounds/half.wav 1.00", "stop", "volume 0.00", "stop"}));
+}
+
+TEST_F(AudioTest, MissingDeviceRunsSilentWithOneWarning) {
+    std::vector<std::string> calls;
+    AudioSystem::Of(engine)->SetOutput(std::make_unique<FailingOutput>(&calls));
+    EXPECT_EQ(capture->Count("Audio: no output device (no device), running silent"), 1);
+    Load(R"([{"name":"S","components":[{"type":"AudioSource","fields":{"clip":"a.wav","playOnAwake":true}}]}])",
+         {{"a.wav", Silence(0.1)}});
+    auto* s = engine.Find("S")->GetComponent<AudioSource>();
+    EXPECT_TRUE(s->IsPlaying());
+    Frames(7);
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The primary pointer as game code reads it, driven by the scripted pointer through the frame loop.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+
+using namespace Platform;
+
+namespace {
+
+// Records what the pointer looks like from a component's Update.
+struct PointerReader : Component {
+    std::string frames;  // per frame: D (down), H (held), U (up), . (nothing), joined by spaces
+    std::vector<float> mouseX;
+    void Update() override {
+        std::string f;
+        if (Input::GetMouseButtonDown(0)) f += 'D';
+        if (Input::GetMouseButton(0)) f += 'H';
+        if (Input::GetMouseButtonUp(0)) f += 'U';
+        frames += (frames.empty() ? "" : " ") + (f.empty() ? std::string(".") : f);
+        mouseX.push_back(Input::GetAxis("Mouse X"));
+    }
+};
+SG_REGISTER_COMPONENT(PointerReader, [](auto&) {});
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::Console(false);
+        capture = std::make_shared<CaptureSink>();
+        Log::AddSink(capture);
+        reader = engine.CreateObject("Reader").AddComponent<PointerReader>();
+    }
+    void TearDown() override { Log::RemoveSink(capture); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(1.0 / 60.0);
+    }
+    ScriptedPointer& Pointer() { return *ScriptedPointer::Of(engine); }
+    Engine engine;
+    std::shared_ptr<CaptureSink> capture;
+    PointerReader* reader = nullptr;
+};
+
+TEST_F(InputTest, ScriptedPressHoldAndReleaseShowInTheirFrames) {
+    // By frame number, by unscaled time, and immediately (next frame).
+    Pointer().PressAtFrame(2, {10, 10});
+    Pointer().ReleaseAtFrame(4);
+    Pointer().PressAt(6.0 / 60.0, {10, 10});  // frame 6
+    Pointer().ReleaseAt(7.0 / 60.0);          // frame 7
+    Frames(8);
+    Pointer().Press({10, 10});
+    Pointer().Release();  // both in the next frame: a tap shorter than a frame
+    Frames(2);
+    EXPECT_EQ(reader->frames, ". DH H U . DH U . DHU .");
+    EXPECT_FALSE(Pointer().Pending());
+    EXPECT_EQ(Input::MousePosition(), Vec2(10, 10));
+}
+
+TEST_F(InputTest, MouseXIsHorizontalMotionTimesSensitivity) {
+    InputSystem& in = *InputSystem::Of(engine);
+    in.sensitivity = 0.5f;
+    Pointer().Press({100, 300});
+    Frames(1);
+    Pointer().Move({140, 900});  // right and up: only x counts
+    Frames(1);
+    Frames(1);                  // still
+    Pointer().Move({130, 300});
+    Pointer().Move({90, 300});  // two moves in one frame add up
+    Frames(1);
+    Pointer().Release();
+    Frames(1);
+    Pointer().Press({500, 300});  // a new touch far away: no jump
+    Frames(1);
+    const std::vector<float> want{0.f, 20.f, 0.f, -25.f, 0.f, 0.f};
+    ASSERT_EQ(reader->mouseX.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(reader->mouseX[i], want[i]) << "frame " << i + 1;
+}
+
+TEST_F(InputTest, UnknownAxisReadsZeroAndWarnsOnce) {
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.f);
+    EXPECT_EQ(capture->Count("Input: unknown axis 'Horizontal' reads 0"), 1);
+}
+
+}  // namespace
