@@ -22,6 +22,11 @@ Engine* g_current = nullptr;
 // Waits authored in float seconds (0.4f is 0.400000006) and time summed frame by frame both carry
 // rounding; a wait is due when it is within a microsecond, so whole-frame waits end on their frame.
 constexpr double kTimeEpsilon = 1e-6;
+
+// Generations come from one process-wide counter, so a handle kept from an earlier engine (a
+// class-level `instance` slot surviving a test, say) never matches a slot of a later one.
+uint32_t g_generation = 0;
+uint32_t NextGeneration() { return ++g_generation == 0 ? ++g_generation : g_generation; }
 }
 
 // ---- handles ---------------------------------------------------------------------------------
@@ -162,6 +167,7 @@ GameObject& Engine::NewObject(std::string name, GameObject* parent, int sceneSlo
         m_freeObjects.pop_back();
     } else {
         m_objects.push_back({});
+        m_objects.back().generation = NextGeneration();
         index = static_cast<uint32_t>(m_objects.size() - 1);
     }
     ObjectSlot& slot = m_objects[index];
@@ -225,6 +231,7 @@ Component* Engine::AttachComponent(GameObject& obj, std::unique_ptr<Component> c
         m_freeComponents.pop_back();
     } else {
         m_components.push_back({});
+        m_components.back().generation = NextGeneration();
         index = static_cast<uint32_t>(m_components.size() - 1);
     }
     Component* c = comp.get();
@@ -525,14 +532,14 @@ void Engine::FreeObjectTree(GameObject& obj) {
         RemoveFromHookLists(*c);
         ComponentSlot& cs = m_components[c->m_id.index - 1];
         cs.component = nullptr;
-        ++cs.generation;
+        cs.generation = NextGeneration();
         m_freeComponents.push_back(c->m_id.index - 1);
     }
     // Destroy components in reverse order of addition, before their object slot is reused.
     while (!obj.m_components.empty()) obj.m_components.pop_back();
     const uint32_t index = obj.m_id.index - 1;
     ObjectSlot& slot = m_objects[index];
-    ++slot.generation;
+    slot.generation = NextGeneration();
     std::unique_ptr<GameObject> dead = std::move(slot.object);
     m_freeObjects.push_back(index);
 }
@@ -548,7 +555,7 @@ void Engine::DestroyComponentNow(Component& c) {
     GameObject& o = *c.m_object;
     ComponentSlot& cs = m_components[c.m_id.index - 1];
     cs.component = nullptr;
-    ++cs.generation;
+    cs.generation = NextGeneration();
     m_freeComponents.push_back(c.m_id.index - 1);
     auto it = std::find_if(o.m_components.begin(), o.m_components.end(),
                            [&](auto& p) { return p.get() == &c; });
@@ -632,6 +639,7 @@ SequenceRef Engine::StartSequence(Component& owner, Sequence seq) {
         m_freeSequences.pop_back();
     } else {
         m_sequences.push_back({});
+        m_sequences.back().generation = NextGeneration();
         index = static_cast<uint32_t>(m_sequences.size() - 1);
     }
     SequenceSlot& s = m_sequences[index];
@@ -658,7 +666,7 @@ void Engine::StopSequence(SequenceRef ref) {
     s.handle.destroy();
     s.handle = {};
     s.owner = nullptr;
-    ++s.generation;
+    s.generation = NextGeneration();
     m_freeSequences.push_back(ref.index - 1);
 }
 
@@ -681,7 +689,7 @@ void Engine::ResumeSlot(uint32_t index) {
         h.destroy();
         s.handle = {};
         s.owner = nullptr;
-        ++s.generation;
+        s.generation = NextGeneration();
         m_freeSequences.push_back(index);
     }
     if (err) std::rethrow_exception(err);

@@ -141,3 +141,24 @@ TEST_F(LifecycleTest, InstantiateCopiesFieldsAndRemapsInnerReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HandleTest, AHandleFromAnEarlierEngineNeverResolvesInALaterOne) {
+    Log::Console(false);
+    Ref<Recorder> kept;
+    ObjRef keptObject;
+    {
+        Engine first;
+        GameObject& o = first.CreateObject("o");
+        kept = o.AddComponent<Recorder>();
+        keptObject = &o;
+    }
+    Engine second;
+    GameObject& o = second.CreateObject("o");
+    o.AddComponent<Recorder>();
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(keptObject);
+}
+
+}  // namespace
