@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Animator.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -154,11 +155,17 @@ private:
 // ---- graphics ----------------------------------------------------------------------------------
 
 // The base of everything drawn on a canvas: a colour and whether it takes pointer hits.
-class Graphic : public Component {
+// The base of everything drawn on the canvas. Its colour channels ("alpha", "color.r", ...) can
+// be keyframed by animation clips, so a page can fade in and out.
+class Graphic : public Component, public AnimatedProperties {
 public:
     Color color;
     bool raycastTarget = true;
     RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+
+    int FindAnimatedFloat(std::string_view name) const override;
+    float GetAnimatedFloat(int channel) const override;
+    void SetAnimatedFloat(int channel, float value) override;
 };
 
 enum class ImageType { Simple, Filled };

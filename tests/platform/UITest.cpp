@@ -320,3 +320,28 @@ TEST_F(UITest, SpriteFieldRefusesAMissingImageOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page fades in: an animation clip keys the "alpha" channel of its image.
+TEST(UIAnimationTest, ClipsKeyAGraphicsAlpha) {
+    Platform::Log::Console(false);
+    Platform::Engine engine;
+    engine.SetSceneLibrary(Platform::SceneLibrary::FromFiles({
+        {"scenes/build.json", R"({"scenes":["S"]})"},
+        {"scenes/S.json", R"({"objects":[{"name":"Page","components":[
+            {"type":"Image","fields":{"color":[1,1,1,0]}},
+            {"type":"Animator","fields":{"controller":"fade.controller.json"}}]}]})"},
+        {"fade.controller.json", R"({"states":[{"name":"On","clip":{"length":0.5,
+            "curves":[{"path":"","property":"alpha","keys":[[0,0],[0.5,1]]}]}}]})"},
+    }));
+    engine.LoadSceneNow(0);
+    auto* image = engine.Find("Page")->GetComponent<Platform::Image>();
+    for (int i = 0; i < 15; ++i) engine.Frame(1.0 / 60);
+    EXPECT_NEAR(image->color.a, 0.5f, 0.05f);
+    for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60);
+    EXPECT_FLOAT_EQ(image->color.a, 1.f);
+    EXPECT_FLOAT_EQ(image->color.r, 1.f);
+}
+
+}  // namespace
