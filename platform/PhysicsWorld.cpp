@@ -3,6 +3,7 @@
 // and trigger beginnings are found and delivered.
 #include "platform/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <algorithm>
@@ -66,6 +67,98 @@ float Volume(const ColliderShape& s, const Vec3& scale) {
 
 }  // namespace
 
+namespace {
+
+int IslandOf(const btTypedConstraint* c) {
+    const int a = c->getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+}
+
+// Bullet's own island pass looks for each island's joints by scanning every joint of the world, so
+// a crowd of separate islands costs islands x joints per step. This pass finds them by binary search
+// in the joints sorted by island, and otherwise solves as Bullet does: small islands in batches.
+class IslandSolver : public btSimulationIslandManager::IslandCallback {
+public:
+    void Setup(btContactSolverInfo& info, btConstraintSolver* solver, btTypedConstraint** sorted, int count,
+               btDispatcher* dispatcher) {
+        m_info = &info;
+        m_solver = solver;
+        m_sorted = sorted;
+        m_count = count;
+        m_dispatcher = dispatcher;
+        m_bodies.resize(0);
+        m_manifolds.resize(0);
+        m_constraints.resize(0);
+    }
+    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                       int numManifolds, int islandId) override {
+        if (islandId < 0) {
+            m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, m_sorted, m_count, *m_info, nullptr,
+                                 m_dispatcher);
+            return;
+        }
+        btTypedConstraint** first = std::lower_bound(m_sorted, m_sorted + m_count, islandId,
+                                                     [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
+        btTypedConstraint** last = first;
+        while (last != m_sorted + m_count && IslandOf(*last) == islandId) ++last;
+        const int joints = static_cast<int>(last - first);
+        if (m_info->m_minimumSolverBatchSize <= 1) {
+            m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, joints ? first : nullptr, joints, *m_info,
+                                 nullptr, m_dispatcher);
+            return;
+        }
+        for (int i = 0; i < numBodies; ++i) m_bodies.push_back(bodies[i]);
+        for (int i = 0; i < numManifolds; ++i) m_manifolds.push_back(manifolds[i]);
+        for (int i = 0; i < joints; ++i) m_constraints.push_back(first[i]);
+        if (m_manifolds.size() + m_constraints.size() > m_info->m_minimumSolverBatchSize) Flush();
+    }
+    void Flush() {
+        m_solver->solveGroup(m_bodies.size() ? &m_bodies[0] : nullptr, m_bodies.size(),
+                             m_manifolds.size() ? &m_manifolds[0] : nullptr, m_manifolds.size(),
+                             m_constraints.size() ? &m_constraints[0] : nullptr, m_constraints.size(), *m_info, nullptr,
+                             m_dispatcher);
+        m_bodies.resize(0);
+        m_manifolds.resize(0);
+        m_constraints.resize(0);
+    }
+
+private:
+    btContactSolverInfo* m_info = nullptr;
+    btConstraintSolver* m_solver = nullptr;
+    btTypedConstraint** m_sorted = nullptr;
+    int m_count = 0;
+    btDispatcher* m_dispatcher = nullptr;
+    btAlignedObjectArray<btCollisionObject*> m_bodies;
+    btAlignedObjectArray<btPersistentManifold*> m_manifolds;
+    btAlignedObjectArray<btTypedConstraint*> m_constraints;
+};
+
+// The dynamics world with the island pass above.
+class CrowdWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void solveConstraints(btContactSolverInfo& info) override {
+        m_sortedConstraints.resize(m_constraints.size());
+        for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+        btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+        const int count = m_sortedConstraints.size();
+        std::sort(sorted, sorted + count,
+                  [](const btTypedConstraint* a, const btTypedConstraint* b) { return IslandOf(a) < IslandOf(b); });
+        m_islands.Setup(info, m_constraintSolver, sorted, count, getDispatcher());
+        m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+        m_islandManager->buildAndProcessIslands(getDispatcher(), this, &m_islands);
+        m_islands.Flush();
+        m_constraintSolver->allSolved(info, m_debugDrawer);
+    }
+
+private:
+    IslandSolver m_islands;
+};
+
+}  // namespace
+
 // Who may meet whom: the group and mask test, and never two parts of one body.
 class BulletWorld::Filter : public btOverlapFilterCallback {
 public:
@@ -106,8 +199,7 @@ BulletWorld::BulletWorld() {
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
-                                                        m_config.get());
+    m_world = std::make_unique<CrowdWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
     m_world->setGravity(btVector3(0.f, -9.81f, 0.f));
     // Sleeping bodies keep their bounds; moved static colliders update theirs explicitly.
     m_world->setForceUpdateAllAabbs(false);

@@ -1,0 +1,86 @@
+#include "contestants/CharactersManager.h"
+
+#include <algorithm>
+
+#include "contestants/Characters.h"
+#include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/Registry.h"
+
+using namespace Platform;
+
+Ref<CharactersManager> CharactersManager::instance;
+
+namespace {
+// Whether an object will be live once its scene is: it and every parent are marked active. The
+// scene goes live root by root, so contestants in later roots are not active yet when the roster
+// is created.
+bool MarkedActive(const GameObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->Parent())
+        if (!t->gameObject().ActiveSelf()) return false;
+    return true;
+}
+}  // namespace
+
+void CharactersManager::Awake() {
+    if (!instance) instance = this;
+
+    characters.clear();
+    for (Characters* c : Object::FindObjectsOfType<Characters>(true)) {
+        if (c->gameObject().IsTemplate() || !MarkedActive(c->gameObject())) continue;
+        characters.push_back(c);
+        c->SetPlayerNumber(static_cast<int>(characters.size()) + 1, this);
+    }
+}
+
+void CharactersManager::OnDestroy() {
+    if (instance.Get() == this) instance.Reset();
+}
+
+std::vector<Characters*> CharactersManager::GetAllCharacters() const {
+    std::vector<Characters*> out;
+    out.reserve(characters.size());
+    for (const auto& c : characters)
+        if (Characters* p = c.Get()) out.push_back(p);
+    return out;
+}
+
+std::vector<Characters*> CharactersManager::GetCharacters() const { return GetAllCharacters(); }
+
+void CharactersManager::ActiveCharacters(bool _active) {
+    for (Characters* c : GetAllCharacters()) {
+        c->SetAnimatorSpeed(_active ? 1.f : 0.f);
+        c->Active(_active);
+    }
+}
+
+std::vector<Characters*> CharactersManager::StopCharacers() {
+    const int k = Random::Range(minDeadCharacters, maxDeadCharacters);
+    const std::vector<Characters*> roster = GetAllCharacters();
+    const int n = static_cast<int>(roster.size());
+    std::vector<Characters*> picked;
+    for (int i = 0; i < n; ++i) {
+        Characters* c = roster[i];
+        if (i > n - k) {
+            // Still running (during green it is active) until the shooter brings it down.
+            c->SetAnimatorSpeed(Random::Range(0.4f, 1.f));
+            picked.push_back(c);
+        } else {
+            c->SetAnimatorSpeed(0.f);
+            c->Active(false);
+        }
+    }
+    return picked;
+}
+
+void CharactersManager::RemoveCharcter(Characters* _character) {
+    const Ref<Characters> gone(_character);
+    std::erase_if(characters, [&](const Ref<Characters>& c) { return c.GetId() == gone.GetId(); });
+}
+
+SG_REGISTER_COMPONENT(CharactersManager, [](auto& t) {
+    t.Field("minDeadCharacters", &CharactersManager::minDeadCharacters);
+    t.Field("maxDeadCharacters", &CharactersManager::maxDeadCharacters);
+    t.Op("ActiveCharacters", &CharactersManager::ActiveCharacters);
+    t.Op("StopCharacers", &CharactersManager::StopCharacers);
+});

@@ -1,0 +1,30 @@
+#include "dressing/PositionAnimation.h"
+
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Tween.h"
+
+using namespace Platform;
+
+void PositionAnimation::OnEnable() {
+    startPosition = transform().LocalPosition();
+    // The offset form aims from where the object stands at this enabling, every time it is enabled.
+    const Vec3 target = addToCurrentPosition ? moveTo + startPosition : moveTo;
+    Tweens::LocalMove(transform(), target, duration).SetEase(ease).SetLoops(loops, loopType).SetDelay(delay);
+}
+
+void PositionAnimation::OnDisable() {
+    // The tween goes on running; only the position is put back.
+    if (reset) transform().LocalPosition(startPosition);
+}
+
+SG_REGISTER_COMPONENT(PositionAnimation, [](auto& t) {
+    t.Field("addToCurrentPosition", &PositionAnimation::addToCurrentPosition);
+    t.Field("moveTo", &PositionAnimation::moveTo);
+    t.Field("duration", &PositionAnimation::duration);
+    t.Field("delay", &PositionAnimation::delay);
+    t.Field("loops", &PositionAnimation::loops);
+    t.Field("ease", &PositionAnimation::ease);
+    t.Field("loopType", &PositionAnimation::loopType);
+    t.Field("reset", &PositionAnimation::reset);
+});

@@ -1,0 +1,27 @@
+#include "dressing/ScaleAnimation.h"
+
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Tween.h"
+
+using namespace Platform;
+
+void ScaleAnimation::OnEnable() {
+    startScale = transform().LocalScale();
+    Tweens::Scale(transform(), scaleTo, duration).SetEase(ease).SetLoops(loops, loopType).SetDelay(delay);
+}
+
+void ScaleAnimation::OnDisable() {
+    // The tween goes on running; only the scale is put back.
+    if (reset) transform().LocalScale(startScale);
+}
+
+SG_REGISTER_COMPONENT(ScaleAnimation, [](auto& t) {
+    t.Field("scaleTo", &ScaleAnimation::scaleTo);
+    t.Field("duration", &ScaleAnimation::duration);
+    t.Field("delay", &ScaleAnimation::delay);
+    t.Field("loops", &ScaleAnimation::loops);
+    t.Field("ease", &ScaleAnimation::ease);
+    t.Field("loopType", &ScaleAnimation::loopType);
+    t.Field("reset", &ScaleAnimation::reset);
+});

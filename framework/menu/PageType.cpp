@@ -1,0 +1,18 @@
+#include "framework/menu/PageType.h"
+
+#include "platform/Registry.h"
+
+namespace KestrelCore::Menu {
+
+void RegisterPageTypeNames() {
+    Platform::Registry::Enum<PageType>({
+        {"None", PageType::None},
+        {"Loading", PageType::Loading},
+        {"PlayPage", PageType::PlayPage},
+        {"MainMenuPage", PageType::MainMenuPage},
+        {"LosePage", PageType::LosePage},
+        {"WiningPage", PageType::WiningPage},
+    });
+}
+
+}  // namespace KestrelCore::Menu

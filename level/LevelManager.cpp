@@ -1,0 +1,123 @@
+#include "level/LevelManager.h"
+
+#include <glm/geometric.hpp>
+
+#include "contestants/Characters.h"
+#include "contestants/CharactersManager.h"
+#include "level/GameController.h"
+#include "level/Killer.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/Rendering.h"
+#include "platform/Tween.h"
+#include "platform/UI.h"
+#include "player/PlayerControlle.h"
+
+using namespace Platform;
+
+namespace {
+constexpr Color kGreen{0.f, 1.f, 0.f, 1.f};
+constexpr Color kRed{1.f, 0.f, 0.f, 1.f};
+constexpr Color kYellow{1.f, 0.92156863f, 0.015686275f, 1.f};
+// Half of a board flip: the holder shrinks to nothing in this time and grows back in the same.
+constexpr float kFlipHalf = 0.2f;
+// How long a red phase shows before the runner is watched.
+constexpr float kGrace = 1.f;
+}  // namespace
+
+void LevelManager::ActiveLevel(bool _active) { Active(_active); }
+
+void LevelManager::Start() {
+    GreenLight(false);
+    counter = 0.f;
+    timeHolder = greenLightTime;
+    light = LightState::Green;
+    if (GameController::instance) player = GameController::instance->player;
+}
+
+void LevelManager::Update() {
+    if (!Active()) return;
+    counter += Time::DeltaTime();
+    if (counter >= timeHolder) {
+        StartBoardFlip();
+        // Reset when the flip starts, so a phase is measured from one flip's start to the next.
+        counter = 0.f;
+    }
+}
+
+void LevelManager::StartBoardFlip() {
+    Transform* holder = boardHolder.GetTransform();
+    if (!holder) return;
+    Tweens::Scale(*holder, Vec3(0.f), kFlipHalf)
+        .SetEase(Ease::InOutSine)
+        .SetLoops(2, LoopType::Yoyo)
+        .OnComplete([self = Ref<LevelManager>(this)] {
+            if (self) self->SwitchPhase();
+        });
+}
+
+void LevelManager::SwitchPhase() {
+    if (light == LightState::Red) {
+        GreenLight(false);
+        if (CharactersManager::instance) CharactersManager::instance->ActiveCharacters(true);
+    } else {
+        StartSequence(RedLight());
+    }
+}
+
+void LevelManager::GreenLight(bool /*_activeCharacters*/) {
+    timeHolder = greenLightTime;
+    light = LightState::Green;
+    if (board) board->color = kGreen;
+    if (text) text->text = "GREEN LIGHT";
+}
+
+Sequence LevelManager::RedLight() {
+    timeHolder = redLightTime;
+    if (board) board->color = kRed;
+    if (text) text->text = "RED LIGHT";
+    KillCharacters();
+    // The runner gets a moment to stop before it is watched.
+    co_await WaitSeconds{kGrace};
+    light = LightState::Red;
+}
+
+void LevelManager::KillCharacters() {
+    if (!CharactersManager::instance) return;
+    for (auto& picked : CharactersManager::instance->StopCharacers()) killer->Kill(picked);
+}
+
+void LevelManager::FixedUpdate() {
+    if (light == LightState::Red) CheckMovment();
+}
+
+void LevelManager::CheckMovment() {
+    if (!player || !player->IsMoving()) return;
+    // The loss makes the runner limp at once, so it is not caught again in the next step.
+    if (GameController::instance) GameController::instance->OnPlayerLose();
+    killer->Kill(&player->transform());
+}
+
+void LevelManager::TimeUp(Transform* /*_player*/) {
+    Active(false);
+    if (board) board->color = kYellow;
+    if (text) text->text = "TIME UP";
+    if (!CharactersManager::instance) return;
+    const Vec3 here = transform().Position();
+    for (auto& contestant : CharactersManager::instance->GetAllCharacters()) {
+        if (glm::distance(contestant->transform().Position(), here) > killDistance) killer->Kill(contestant);
+    }
+}
+
+SG_REGISTER_COMPONENT(LevelManager, [](auto& t) {
+    Registry::Enum<LightState>({{"Green", LightState::Green}, {"Red", LightState::Red}});
+    t.Field("killer", &LevelManager::killer);
+    t.Field("greenLightTime", &LevelManager::greenLightTime);
+    t.Field("redLightTime", &LevelManager::redLightTime);
+    t.Field("killDistance", &LevelManager::killDistance);
+    t.Field("text", &LevelManager::text);
+    t.Field("board", &LevelManager::board);
+    t.Field("boardHolder", &LevelManager::boardHolder);
+    t.Op("ActiveLevel", &LevelManager::ActiveLevel);
+    t.Op("TimeUp", static_cast<void (LevelManager::*)()>(&LevelManager::TimeUp));
+});

@@ -1,0 +1,175 @@
+// The shooter and the finish line through the real frame loop: a shot turns a gun and flies a bullet
+// copy to where the target stood, each shot draws its own gun, and only the player's runner lights
+// the win effect.
+#include <glm/geometric.hpp>
+
+#include "contestants/ContestantFixture.h"
+#include "level/Killer.h"
+#include "level/LevelEnd.h"
+#include "level/LevelManager.h"
+
+using namespace Platform;
+using namespace ContestantTest;
+
+namespace {
+
+class ShooterTest : public Course {
+protected:
+    GameObject* TheBullet() const {
+        for (GameObject* root : engine.Roots())
+            if (root->CompareTag("bullet")) return root;
+        return nullptr;
+    }
+};
+
+// One shot at a transform: the gun turns in 0.2 s to aim half a unit above the target, the bullet
+// leaves from the gun at once with the identity rotation, reaches the target's position of the
+// moment of firing after the flight time, does not follow a target that moves, and is gone 0.1 s
+// after its flight.
+TEST_F(ShooterTest, AShotTurnsAGunAndFliesABulletToWhereTheTargetStood) {
+    Load({kFloor,
+          R"({"name": "Shooter", "components": [{"type": "Killer", "fields": {"guns": ["Shooter/Gun"],
+               "bullet": "templates/bullet.json", "bulletSpeed": 1}}],
+              "children": [{"name": "Gun", "position": [4, 3, 20]}]})",
+          R"({"name": "Post", "position": [0, 0, 2]})"});
+    Frames(2);
+    Killer& killer = *engine.Find("Shooter")->GetComponent<Killer>();
+    Transform& gun = engine.Find("Gun")->transform();
+    Transform& post = engine.Find("Post")->transform();
+    const Vec3 target = post.Position();
+
+    killer.Kill(&post);
+    GameObject* bullet = TheBullet();
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_NEAR(glm::distance(bullet->transform().Position(), gun.Position()), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::length(bullet->transform().Forward() - Vec3(0, 0, 1)), 0.f, 1e-5f);
+    const ObjRef shot(bullet);
+
+    post.Position(Vec3(5, 0, 2));  // moving away does not draw the bullet after it
+    Seconds(0.25f);
+    const Vec3 aim = glm::normalize(target + Vec3(0, 0.5f, 0) - gun.Position());
+    EXPECT_NEAR(glm::dot(gun.Forward(), aim), 1.f, 1e-4f);
+    ASSERT_TRUE(shot);
+    // Half-way there and on the straight line to the old position.
+    Seconds(0.25f);
+    const Vec3 p = shot->transform().Position();
+    const Vec3 line = glm::normalize(target - gun.Position());
+    EXPECT_NEAR(glm::length(glm::cross(p - gun.Position(), line)), 0.f, 1e-3f);
+    Seconds(0.52f);
+    ASSERT_TRUE(shot);
+    EXPECT_NEAR(glm::distance(shot->transform().Position(), target), 0.f, 1e-3f);
+    Seconds(0.1f);
+    EXPECT_FALSE(shot);
+}
+
+// The light cycle's red phases with the real roster and shooter: nothing happens before the flip
+// ends at g + 0.4; then the last k - 1 of the roster go limp, leave it and are shot, the others stand;
+// the survivors run again when green returns, and the next red phase takes the new last ones.
+TEST_F(ShooterTest, AtEveryRedPhaseTheLastKMinusOneAreMadeLimpShotAndRemoved) {
+    Load({ContestantTest::Roster(3, 4), kFloor, ContestantTest::Shooter(40, 0.5f),
+          R"({"name": "Lights", "position": [0, 0, 40], "components": [{"type": "LevelManager", "fields": {
+               "killer": "Shooter", "greenLightTime": 1, "redLightTime": 2, "killDistance": 10,
+               "text": "Lights/Board/Text", "board": "Lights/Board", "boardHolder": "Lights/Board"}}],
+              "children": [{"name": "Board", "components": [{"type": "SpriteRenderer"}],
+                            "children": [{"name": "Text", "components": [{"type": "WorldText"}]}]}]})",
+          Contestant("A", -4, 0), Contestant("B", -2, 0), Contestant("C", 0, 0), Contestant("D", 2, 0), Contestant("E", 4, 0)});
+    LevelManager& lights = *engine.Find("Lights")->GetComponent<LevelManager>();
+    Frames(1);
+    // What the game controller does when the level starts.
+    lights.ActiveLevel(true);
+    CharactersManager::instance->ActiveCharacters(true);
+
+    Seconds(1.3f);
+    EXPECT_EQ(RosterNames().size(), 5u);
+    EXPECT_EQ(Bullets(), 0);
+    Seconds(0.15f);  // the flip has ended: red
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"A", "B", "C"}));
+    for (const char* n : {"D", "E"}) EXPECT_TRUE(Get(n).dead && Limp(Get(n))) << n;
+    EXPECT_EQ(Bullets(), 2);
+    for (const char* n : {"A", "B", "C"}) EXPECT_FALSE(Get(n).Active() || Limp(Get(n))) << n;
+    const float cz = Get("C").transform().Position().z;
+
+    Seconds(1.9f);  // 3.35: still red, everyone stands
+    EXPECT_NEAR(Get("C").transform().Position().z, cz, 1e-3f);
+    Seconds(0.1f);  // green again
+    EXPECT_TRUE(Get("C").Active());
+    Seconds(0.5f);
+    EXPECT_GT(Get("C").transform().Position().z, cz + 1.f);
+    EXPECT_FALSE(Get("D").Active());
+
+    Seconds(0.55f);  // 4.5: the second red phase
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"A"}));
+    EXPECT_TRUE(Get("B").dead && Get("C").dead);
+    EXPECT_FALSE(Get("A").Active());
+}
+
+// Several shots in one moment each draw their own gun.
+TEST_F(ShooterTest, EveryShotDrawsItsOwnGun) {
+    Load({kFloor, ContestantTest::Shooter(20, 0.5f), R"({"name": "Post", "position": [0, 0, 2]})"});
+    Frames(2);
+    Killer& killer = *engine.Find("Shooter")->GetComponent<Killer>();
+    for (int i = 0; i < 12; ++i) killer.Kill(&engine.Find("Post")->transform());
+    int left = 0, right = 0;
+    for (GameObject* root : engine.Roots())
+        if (root->CompareTag("bullet")) (root->transform().Position().x < 0 ? left : right)++;
+    EXPECT_EQ(left + right, 12);
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
+    // Both guns were turned toward the post.
+    Seconds(0.3f);
+    for (const char* g : {"GunL", "GunR"}) {
+        Transform& gun = engine.Find(g)->transform();
+        const Vec3 aim = glm::normalize(Vec3(0, 0.5f, 2) - gun.Position());
+        EXPECT_NEAR(glm::dot(gun.Forward(), aim), 1.f, 1e-4f) << g;
+    }
+}
+
+// Killing a contestant makes it limp and takes it out of the roster at once, before the bullet is
+// there; killing it again changes nothing but fires again.
+TEST_F(ShooterTest, KillingAContestantMakesItLimpAtOnceThenShootsIt) {
+    Load({ContestantTest::Roster(1, 2), kFloor, ContestantTest::Shooter(20, 0.5f), Contestant("A", 0, 0), Contestant("B", 3, 0)});
+    Frames(2);
+    Killer& killer = *engine.Find("Shooter")->GetComponent<Killer>();
+    Characters& a = Get("A");
+    killer.Kill(&a);
+    EXPECT_TRUE(a.dead);
+    EXPECT_TRUE(Limp(a));
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(Bullets(), 1);
+    killer.Kill(&a);
+    EXPECT_EQ(Bullets(), 2);
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"B"}));
+    Seconds(0.7f);
+    EXPECT_EQ(Bullets(), 0);
+    EXPECT_FALSE(Get("B").dead);
+}
+
+// The finish line lights its effect for the runner tagged "Player" only, and leaves it on.
+TEST_F(ShooterTest, OnlyThePlayerCrossingTheFinishLineShowsTheWinEffect) {
+    Load({ContestantTest::Roster(1, 2), kFloor, Contestant("A", 0, 0),
+          R"({"name": "Finish", "tag": "LevelEnd", "position": [0, 1, 3], "components": [
+               {"type": "BoxCollider", "fields": {"size": [20, 2, 1], "isTrigger": true}},
+               {"type": "LevelEnd", "fields": {"winEffect": "Finish/Confetti"}}],
+              "children": [{"name": "Confetti", "active": false}]})",
+          R"({"name": "Runner", "tag": "Player", "position": [6, 1, -3], "components": [
+               {"type": "SphereCollider", "fields": {"radius": 0.4}},
+               {"type": "Rigidbody", "fields": {"isKinematic": true}}]})"});
+    GameObject* effect = engine.Find("Finish")->transform().Find("Confetti") ? &engine.Find("Finish")->transform().Find("Confetti")->gameObject() : nullptr;
+    ASSERT_NE(effect, nullptr);
+    CharactersManager::instance->ActiveCharacters(true);
+    Seconds(1.5f);
+    ASSERT_EQ(State(Get("A")), "Dance");
+    EXPECT_FALSE(effect->ActiveSelf());
+
+    Transform& runner = engine.Find("Runner")->transform();
+    for (int i = 0; i < 60; ++i) {
+        runner.Position(runner.Position() + Vec3(0, 0, 0.15f));
+        Frames(1);
+    }
+    EXPECT_TRUE(effect->ActiveSelf());
+    runner.Position(Vec3(6, 1, 10));
+    Frames(10);
+    EXPECT_TRUE(effect->ActiveSelf());
+}
+
+}  // namespace

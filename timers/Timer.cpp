@@ -1,0 +1,115 @@
+#include "timers/Timer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "dressing/ScaleAnimation.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+
+using namespace Platform;
+
+Timer& Timer::CountDownBegan() {
+    countDown = true;
+    return *this;
+}
+
+void Timer::OnEnd(std::function<void()> _action) { onTimerEndAction = std::move(_action); }
+
+void Timer::Pause() { countDown = false; }
+
+void Timer::Continue() { countDown = true; }
+
+void Timer::Start() { countdownInternal = countdownTime; }
+
+void Timer::FixedUpdate() {
+    if (!countDown) return;
+
+    // The remaining time is tested before it is reduced: the step that reaches zero still shows the
+    // zero text, and the end is handled in the next counting step.
+    if (countdownInternal > 0.0) {
+        countdownInternal = std::max(0.0, countdownInternal - static_cast<double>(Time::DeltaTime()));
+        if (Text* t = countdownText.Get()) t->text = FormatTime(countdownInternal, countdownFormatting, showMilliseconds);
+        if (Image* img = fill.Get()) {
+            const float elapsed = static_cast<float>(countdownTime - countdownInternal) / static_cast<float>(countdownTime);
+            img->FillAmount(std::clamp(elapsed, 0.f, 1.f));
+            img->color = color.Evaluate(img->FillAmount());
+        }
+        return;
+    }
+
+    if (countdownOver) return;
+    countdownOver = true;
+    Log::Info("Countdown has finished running...");
+    if (ScaleAnimation* pulse = holder.Get()) pulse->Enabled(true);
+    if (onTimerEndAction) onTimerEndAction();
+}
+
+namespace {
+
+// Appends "{n:00}": at least two digits, zero-padded on the left, all digits kept.
+void AppendField(std::string& out, int64_t value, bool separator) {
+    char buf[24];
+    const int n = std::snprintf(buf, sizeof buf, separator ? ":%02lld" : "%02lld", static_cast<long long>(value));
+    out.append(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+std::string Timer::FormatTime(double time, CountdownFormatting formatting, bool includeMilliseconds) {
+    const auto s = static_cast<int64_t>(time);                // whole seconds, toward zero
+    const int64_t c = static_cast<int64_t>(time * 100.0) % 100;  // hundredths
+    const int64_t days = s / 86400;
+    const int64_t hourOfDay = (s / 3600) % 24;
+    const int64_t allHours = s / 3600;
+    const int64_t minuteOfHour = (s / 60) % 60;
+    const int64_t allMinutes = s / 60;
+    const int64_t second = s % 60;
+
+    std::string out;
+    switch (formatting) {
+        case CountdownFormatting::DaysHoursMinutesSeconds:
+            AppendField(out, days, false);
+            AppendField(out, hourOfDay, true);
+            AppendField(out, minuteOfHour, true);
+            AppendField(out, second, true);
+            break;
+        case CountdownFormatting::HoursMinutesSeconds:
+            AppendField(out, allHours, false);
+            AppendField(out, minuteOfHour, true);
+            AppendField(out, second, true);
+            break;
+        case CountdownFormatting::MinutesSeconds:
+            AppendField(out, allMinutes, false);
+            AppendField(out, second, true);
+            break;
+        case CountdownFormatting::Seconds:
+            AppendField(out, s, false);
+            break;
+        default:
+            return out;
+    }
+    if (includeMilliseconds) AppendField(out, c, true);
+    return out;
+}
+
+SG_REGISTER_COMPONENT(Timer, [](auto& t) {
+    Registry::Enum<CountdownFormatting>({
+        {"DaysHoursMinutesSeconds", CountdownFormatting::DaysHoursMinutesSeconds},
+        {"HoursMinutesSeconds", CountdownFormatting::HoursMinutesSeconds},
+        {"MinutesSeconds", CountdownFormatting::MinutesSeconds},
+        {"Seconds", CountdownFormatting::Seconds},
+    });
+    t.Field("countdownFormatting", &Timer::countdownFormatting);
+    t.Field("showMilliseconds", &Timer::showMilliseconds);
+    t.Field("countdownTime", &Timer::countdownTime);
+    t.Field("holder", &Timer::holder);
+    t.Field("countdownText", &Timer::countdownText);
+    t.Field("fill", &Timer::fill);
+    t.Field("color", &Timer::color);
+    t.Op("CountDownBegan", &Timer::CountDownBegan);
+    t.Op("Pause", &Timer::Pause);
+    t.Op("Continue", &Timer::Continue);
+});

@@ -1,0 +1,53 @@
+#pragma once
+// The level's countdown clock: counts its time down in the physics steps, shows what is left as
+// text, fills an image with the elapsed share (coloured from a gradient), and once the time is up
+// writes a log line, starts the clock's pulsing scale animation and calls its end callback, once.
+#include <functional>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/SceneData.h"
+#include "platform/UI.h"
+
+class ScaleAnimation;
+
+// How the remaining time is laid out; the leading field of each layout has no upper bound.
+enum class CountdownFormatting {
+    DaysHoursMinutesSeconds = 0,
+    HoursMinutesSeconds = 1,
+    MinutesSeconds = 2,
+    Seconds = 3,
+};
+
+class Timer : public Platform::Component {
+public:
+    // ---- authored -------------------------------------------------------------------------
+    CountdownFormatting countdownFormatting = CountdownFormatting::MinutesSeconds;
+    bool showMilliseconds = true;         // the text ends with a field of hundredths
+    double countdownTime = 600.0;         // seconds counted down
+    Platform::Ref<ScaleAnimation> holder;  // pulses the clock once the time is up; disabled until then
+    Platform::Ref<Platform::Text> countdownText;
+    Platform::Ref<Platform::Image> fill;   // fill amount: elapsed share; colour from `color`
+    Platform::Gradient color;              // read at the fill amount (0 at the start, 1 at the end)
+
+    // ---- state ---------------------------------------------------------------------------
+    double countdownInternal = 0.0;  // seconds left
+    bool countdownOver = false;      // the end has been handled
+    bool countDown = false;          // counting now
+    std::function<void()> onTimerEndAction;  // called once when the time is up; may be empty
+
+    // Starts (or resumes) counting; returns the clock so the caller can chain OnEnd.
+    Timer& CountDownBegan();
+    // Sets the end callback, replacing any earlier one.
+    void OnEnd(std::function<void()> _action);
+    void Pause();
+    void Continue();
+
+    void Start() override;
+    void FixedUpdate() override;
+
+private:
+    // The remaining time as text in one of the layouts (an unknown layout gives an empty text).
+    std::string FormatTime(double time, CountdownFormatting formatting, bool includeMilliseconds);
+};
