@@ -1,0 +1,111 @@
+#include "economy/SettingsMenu.h"
+
+#include <algorithm>
+
+#include "economy/SettingsMenuItem.h"
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Tween.h"
+
+using namespace Platform;
+
+Ref<SettingsMenu> SettingsMenu::instance;
+
+namespace {
+// Drives an item icon's alpha, leaving its colour alone.
+TweenHandle FadeIcon(const Ref<Image>& img, float to, float duration) {
+    return Tweens::Float(
+        img, [img] { return img ? img->color.a : 0.f; },
+        [img](float a) {
+            if (Image* i = img.Get()) i->color.a = a;
+        },
+        to, duration);
+}
+}  // namespace
+
+void SettingsMenu::Start() {
+    if (!instance) instance = this;
+
+    Transform& self = transform();
+    itemsCount = self.ChildCount() - 1;
+    menuItems = std::vector<Ref<SettingsMenuItem>>(static_cast<size_t>(std::max(itemsCount, 0)));
+    for (int32_t i = 0; i < itemsCount; ++i)
+        menuItems[static_cast<size_t>(i)] = self.GetChild(i + 1)->gameObject().GetComponent<SettingsMenuItem>();
+
+    // The layout needs a main button first; without one the menu stays as it is.
+    if (self.ChildCount() == 0) return;
+    mainButton = self.GetChild(0)->gameObject().GetComponent<Button>();
+    if (!mainButton) return;
+    m_ToggleListener = mainButton->onClick.AddListener([this] { ToggleMenu(); });
+
+    // Drawn last, so the button stays over the items that slide out from under it.
+    Transform& button = mainButton->transform();
+    button.SetAsLastSibling();
+    const Vec3 p = button.Position();
+    mainButtonPosition = Vec2(p.x, p.y);
+
+    ResetPositions();
+}
+
+void SettingsMenu::OnDestroy() {
+    if (Button* b = mainButton.Get(); b && m_ToggleListener >= 0) b->onClick.RemoveListener(m_ToggleListener);
+    m_ToggleListener = -1;
+}
+
+void SettingsMenu::ResetPositions() {
+    for (const Ref<SettingsMenuItem>& ref : menuItems)
+        if (SettingsMenuItem* item = ref.Get()) item->transform().Position(Vec3(mainButtonPosition.x, mainButtonPosition.y, 0.f));
+}
+
+void SettingsMenu::ToggleMenu() {
+    const bool wasExpanded = isExpanded;
+    isExpanded = !isExpanded;
+
+    for (int32_t i = 0; i < itemsCount; ++i) {
+        SettingsMenuItem* item = menuItems[static_cast<size_t>(i)].Get();
+        if (!item) continue;
+        if (!wasExpanded) {
+            const float step = static_cast<float>(i + 1);
+            const Vec3 to(mainButtonPosition.x + step * spacing.x, mainButtonPosition.y + step * spacing.y, 0.f);
+            Tweens::Move(item->transform(), to, expandDuration).SetEase(expandEase);
+            FadeIcon(item->img, 1.f, expandFadeDuration).From(0.f);
+        } else {
+            Tweens::Move(item->transform(), Vec3(mainButtonPosition.x, mainButtonPosition.y, 0.f), collapseDuration)
+                .SetEase(collapseEase);
+            FadeIcon(item->img, 0.f, collapseFadeDuration);
+        }
+    }
+
+    if (enableRotation)
+        if (Button* b = mainButton.Get())
+            Tweens::Rotate(b->transform(), Vec3(0.f, 0.f, 180.f), rotationDuration).SetEase(rotationEase).From(Vec3(0.f));
+}
+
+void SettingsMenu::OnItemClick(int index) {
+    if (index == 0) mute = !mute;
+}
+
+void SettingsMenu::SetSound() { mute = !mute; }
+
+// Nothing on this menu controls vibration yet; the handler is there for scene data to bind.
+void SettingsMenu::SetVibration() {}
+
+SG_REGISTER_COMPONENT(SettingsMenu, [](auto& t) {
+    t.Field("spacing", &SettingsMenu::spacing);
+    t.Field("enableRotation", &SettingsMenu::enableRotation);
+    t.Field("rotationDuration", &SettingsMenu::rotationDuration);
+    t.Field("rotationEase", &SettingsMenu::rotationEase);
+    t.Field("expandDuration", &SettingsMenu::expandDuration);
+    t.Field("collapseDuration", &SettingsMenu::collapseDuration);
+    t.Field("expandEase", &SettingsMenu::expandEase);
+    t.Field("collapseEase", &SettingsMenu::collapseEase);
+    t.Field("expandFadeDuration", &SettingsMenu::expandFadeDuration);
+    t.Field("collapseFadeDuration", &SettingsMenu::collapseFadeDuration);
+    t.Field("mute", &SettingsMenu::mute);
+    t.Op("ToggleMenu", &SettingsMenu::ToggleMenu);
+    t.Op("ResetPositions", &SettingsMenu::ResetPositions);
+    t.Op("OnItemClick", &SettingsMenu::OnItemClick);
+    t.Op("SetSound", &SettingsMenu::SetSound);
+    t.Op("SetVibration", &SettingsMenu::SetVibration);
+    t.Op("Mute", static_cast<void (SettingsMenu::*)(bool)>(&SettingsMenu::Mute));
+});

@@ -1,0 +1,24 @@
+#include "economy/Tap.h"
+
+#include "economy/TapGroup.h"
+#include "platform/Registry.h"
+
+using namespace Platform;
+
+void Tap::Start() {
+    tapGroup = TapGroup::instance;
+    backGround = GetComponent<Image>();
+}
+
+void Tap::OnPointerClick(const PointerEventData&) {
+    if (TapGroup* group = tapGroup.Get()) group->Click(*this);
+}
+
+void Tap::OnPointerExit(const PointerEventData&) {
+    if (TapGroup* group = tapGroup.Get()) group->Exit(*this);
+}
+
+SG_REGISTER_COMPONENT(Tap, [](auto& t) {
+    t.Field("tapGroup", &Tap::tapGroup);
+    t.Field("backGround", &Tap::backGround);
+});

@@ -1,0 +1,19 @@
+#pragma once
+// One tab of a tab group: a click on it makes it the chosen tab, the pointer leaving it recolours
+// the others.
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/UI.h"
+
+class TapGroup;
+
+class Tap : public Platform::Component, public Platform::IPointerClickHandler, public Platform::IPointerExitHandler {
+public:
+    // Set before the tab's first frame: the registered group and the image on the tab's own object.
+    Platform::Ref<TapGroup> tapGroup;
+    Platform::Ref<Platform::Image> backGround;
+
+    void Start() override;
+    void OnPointerClick(const Platform::PointerEventData& e) override;
+    void OnPointerExit(const Platform::PointerEventData& e) override;
+};

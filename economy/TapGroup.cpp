@@ -1,0 +1,47 @@
+#include "economy/TapGroup.h"
+
+#include "economy/Tap.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/UI.h"
+
+using namespace Platform;
+
+Ref<TapGroup> TapGroup::instance;
+
+void TapGroup::Awake() {
+    if (!instance) instance = this;
+}
+
+void TapGroup::Start() {
+    for (Tap* tab : Engine::Current().FindObjectsOfType<Tap>()) Subscribe(*tab);
+}
+
+void TapGroup::Subscribe(Tap& tab) { m_tabButtons.push_back(&tab); }
+
+void TapGroup::Click(Tap& tab) {
+    selectedTab = &tab;
+    ResetButtons();
+    if (Image* bg = tab.backGround.Get()) bg->color = selectedColor;
+}
+
+void TapGroup::SetTab(Tap& _tap) { Click(_tap); }
+
+void TapGroup::Exit(Tap& /*tab*/) { ResetButtons(); }
+
+void TapGroup::ResetButtons() {
+    Tap* chosen = selectedTab.Get();
+    if (!chosen) return;
+    for (const Ref<Tap>& ref : m_tabButtons) {
+        Tap* tab = ref.Get();
+        if (!tab || tab == chosen) continue;
+        if (Image* bg = tab->backGround.Get()) bg->color = exitColor;
+    }
+}
+
+SG_REGISTER_COMPONENT(TapGroup, [](auto& t) {
+    t.Field("selectedColor", &TapGroup::selectedColor);
+    t.Field("exitColor", &TapGroup::exitColor);
+    t.Field("selectedTab", &TapGroup::selectedTab);
+    t.Op("ResetButtons", &TapGroup::ResetButtons);
+});

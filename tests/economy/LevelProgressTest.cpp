@@ -1,0 +1,190 @@
+// The level-group progress bar through the frame loop and the prefs store: numbers, lock and
+// unlock sprites and fill over a group, the move to the next group, the stored counters across a
+// restart and on quit, and a stored reached count above the number of holders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "economy/LevelProgress.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneData.h"
+#include "platform/UI.h"
+
+using namespace Platform;
+using nlohmann::json;
+
+namespace {
+
+const std::string kLock = "sprites/lock.png";
+const std::string kUnlock = "sprites/unlock.png";
+
+// A bar and `holders` holder images along it, each with its number text in a child.
+json ProgressScene(int holders) {
+    json children = json::array({{{"name", "Bar"},
+                                  {"components", json::array({{{"type", "RectTransform"}},
+                                                              {{"type", "Image"}, {"fields", {{"type", "Filled"}, {"fillAmount", 0.6}}}}})}}});
+    json refs = json::array();
+    for (int i = 0; i < holders; ++i) {
+        const std::string name = "Holder" + std::to_string(i);
+        children.push_back({{"name", name},
+                            {"components", json::array({{{"type", "RectTransform"}}, {{"type", "Image"}, {"fields", {{"sprite", kLock}}}}})},
+                            {"children", json::array({{{"name", "Number"},
+                                                       {"components", json::array({{{"type", "RectTransform"}}, {{"type", "Text"}}})}}})}});
+        refs.push_back("Canvas/Progress/" + name);
+    }
+    json fields = {{"progressBar", "Canvas/Progress/Bar"}, {"unlockSprite", kUnlock}, {"lockSprite", kLock}, {"LevelHolders", refs}};
+    return {{"objects",
+             json::array({{{"name", "Canvas"},
+                           {"components", json::array({{{"type", "Canvas"}}})},
+                           {"children", json::array({{{"name", "Progress"},
+                                                      {"components", json::array({{{"type", "RectTransform"}}, {{"type", "LevelProgress"}, {"fields", fields}}})},
+                                                      {"children", children}}})}}})}};
+}
+
+class LevelProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log::Console(false); }
+
+    // Loads (or reloads: a restart of the menu) the scene with `holders` holders.
+    void Load(int holders) {
+        engine.SetSceneLibrary(SceneLibrary::FromFiles(
+            {{"scenes/build.json", R"({"scenes":["Menu"]})"}, {"scenes/Menu.json", ProgressScene(holders).dump()}}));
+        engine.LoadSceneNow(0);
+        engine.Frame(1.0 / 60.0);
+        bar = engine.Find("Progress")->GetComponent<LevelProgress>();
+        n = holders;
+    }
+    Image& Holder(int i) { return *engine.Find("Holder" + std::to_string(i))->GetComponent<Image>(); }
+    std::vector<std::string> Numbers() {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) out.push_back(Holder(i).GetComponentInChildren<Text>()->text);
+        return out;
+    }
+    std::vector<std::string> Expected(int first) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) out.push_back(std::to_string(first + i));
+        return out;
+    }
+    int Unlocked() {
+        int count = 0;
+        for (int i = 0; i < n; ++i) count += Holder(i).sprite.path == kUnlock;
+        return count;
+    }
+    // The first `count` holders unlocked, the rest locked.
+    void ExpectUnlockedPrefix(int count) {
+        for (int i = 0; i < n; ++i) EXPECT_EQ(Holder(i).sprite.path, i < count ? kUnlock : kLock) << "holder " << i;
+    }
+    float Fill() { return engine.Find("Bar")->GetComponent<Image>()->FillAmount(); }
+    void ExpectStored(int first, int reached, float progress) {
+        EXPECT_EQ(Prefs::GetInt("FirstLevelInGroup", -1), first);
+        EXPECT_EQ(Prefs::GetInt("ReachLevelInGroup", -1), reached);
+        EXPECT_FLOAT_EQ(Prefs::GetFloat("progress", -1.f), progress);
+    }
+
+    Engine engine;
+    LevelProgress* bar = nullptr;
+    int n = 0;
+};
+
+TEST_F(LevelProgressTest, AFirstStartShowsTheFirstGroupWithOnlyTheFirstHolderUnlockedAndAnEmptyBar) {
+    Load(5);
+    EXPECT_EQ(LevelProgress::instance.Get(), bar);
+    EXPECT_EQ(Numbers(), Expected(1));
+    ExpectUnlockedPrefix(1);
+    EXPECT_FLOAT_EQ(Fill(), 0.f);
+    // Nothing is written until a level counts or the application quits.
+    EXPECT_FALSE(Prefs::HasKey("FirstLevelInGroup"));
+    engine.Quit();
+    ExpectStored(1, 1, 0.f);
+}
+
+TEST_F(LevelProgressTest, EachLevelUnlocksTheNextHolderAndTheGroupMovesOnPastTheLast) {
+    Load(5);
+    const float fills[] = {0.25f, 0.5f, 0.75f, 1.f};
+    for (int call = 1; call <= 4; ++call) {
+        SCOPED_TRACE(call);
+        bar->SetLevelProgress();
+        EXPECT_FLOAT_EQ(Fill(), fills[call - 1]);
+        ExpectUnlockedPrefix(call + 1);
+        EXPECT_EQ(Numbers(), Expected(1));
+        ExpectStored(1, call + 1, fills[call - 1]);
+    }
+    // The fifth: past the last holder. Numbers move up by 5, exactly one holder unlocked, empty bar.
+    bar->SetLevelProgress();
+    EXPECT_EQ(Numbers(), Expected(6));
+    ExpectUnlockedPrefix(1);
+    EXPECT_FLOAT_EQ(Fill(), 0.f);
+    ExpectStored(6, 1, 0.f);
+
+    // A restart shows the same again, and the next group carries on from there.
+    bar->SetLevelProgress();
+    bar->SetLevelProgress();
+    Load(5);
+    EXPECT_EQ(Numbers(), Expected(6));
+    ExpectUnlockedPrefix(3);
+    EXPECT_FLOAT_EQ(Fill(), 0.5f);
+    for (int call = 0; call < 3; ++call) bar->SetLevelProgress();
+    EXPECT_EQ(Numbers(), Expected(11));
+    ExpectUnlockedPrefix(1);
+    ExpectStored(11, 1, 0.f);
+}
+
+TEST_F(LevelProgressTest, WithMoreThanFiveHoldersTheFillPassesOneBeforeTheGroupChanges) {
+    Load(7);
+    for (int call = 0; call < 5; ++call) bar->SetLevelProgress();
+    ExpectStored(1, 6, 1.25f);  // not clamped
+    EXPECT_FLOAT_EQ(Fill(), 1.f);
+    ExpectUnlockedPrefix(6);
+    bar->SetLevelProgress();
+    ExpectStored(1, 7, 1.5f);
+    ExpectUnlockedPrefix(7);
+    bar->SetLevelProgress();
+    ExpectStored(8, 1, 0.f);
+    EXPECT_EQ(Numbers(), Expected(8));
+    ExpectUnlockedPrefix(1);
+}
+
+TEST_F(LevelProgressTest, QuittingWritesTheCurrentValuesAgain) {
+    Load(5);
+    bar->SetLevelProgress();
+    // Something else changed the store since: quitting puts the bar's own values back.
+    Prefs::SetInt("ReachLevelInGroup", 4);
+    Prefs::DeleteKey("progress");
+    engine.Quit();
+    ExpectStored(1, 2, 0.25f);
+}
+
+TEST_F(LevelProgressTest, AStoredReachedCountAboveTheHolderCountMarksEveryHolderAndNoMore) {
+    // Saved with more holders than the menu has now.
+    Prefs::SetInt("FirstLevelInGroup", 8);
+    Prefs::SetInt("ReachLevelInGroup", 7);
+    Prefs::SetFloat("progress", 1.5f);
+    Load(3);
+    EXPECT_EQ(Numbers(), Expected(8));
+    ExpectUnlockedPrefix(3);
+    EXPECT_FLOAT_EQ(Fill(), 1.f);
+    EXPECT_EQ(bar->ReachLevelInGroup(), 7);  // kept as stored: the next level completes the group
+    engine.Quit();
+    ExpectStored(8, 7, 1.5f);
+
+    bar->SetLevelProgress();
+    EXPECT_EQ(Numbers(), Expected(11));
+    ExpectUnlockedPrefix(1);
+    EXPECT_FLOAT_EQ(Fill(), 0.f);
+    ExpectStored(11, 1, 0.f);
+}
+
+TEST_F(LevelProgressTest, TheBoundOperationCountsALevel) {
+    Load(5);
+    const OpInfo* op = Registry::Find("LevelProgress")->FindOp("SetLevelProgress");
+    ASSERT_NE(op, nullptr);
+    op->call(*bar, OpArg{});
+    ExpectStored(1, 2, 0.25f);
+    EXPECT_EQ(Unlocked(), 2);
+}
+
+}  // namespace
