@@ -91,6 +91,7 @@ void BM_PhysicsStepFigures(benchmark::State& state) {
     btAlignedAllocSetCustom(CountingAlloc, CountingFree);
     const int figures = static_cast<int>(state.range(0));
     Engine engine;
+    engine.InstallPhysics(std::make_unique<BulletWorld>(figures * 3 + 1024));  // pools for every pair
     const int perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(figures))));
     const float spacing = 3.f;
     const float extent = perRow * spacing + 10.f;
@@ -100,7 +101,7 @@ void BM_PhysicsStepFigures(benchmark::State& state) {
     for (int i = 0; i < figures; ++i)
         AddFigure(engine, {(i % perRow) * spacing, 0.f, (i / perRow) * spacing}, i % 10 == 9);
     // Settle: runners land, limp figures fall and come to rest.
-    for (int i = 0; i < 150; ++i) engine.Frame(0.02);
+    for (int i = 0; i < 300; ++i) engine.Frame(0.02);
 
     auto* world = BulletWorld::Current();
     const long allocsBefore = g_bulletAllocs;
@@ -124,4 +125,3 @@ BENCHMARK(BM_PhysicsStepFigures)
 }  // namespace
 
 // The benchmark program's entry point (the build gives stopgo_bench none of its own).
-BENCHMARK_MAIN();

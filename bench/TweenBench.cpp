@@ -116,12 +116,3 @@ void BM_Animators(benchmark::State& state) {
 BENCHMARK(BM_Animators)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// The benchmark runner's entry point. Weak, so that a shared entry point elsewhere in bench/ wins.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

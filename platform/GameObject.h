@@ -86,6 +86,12 @@ public:
 
     bool ActiveSelf() const { return m_activeSelf; }
     bool ActiveInHierarchy() const { return m_activeInHierarchy; }
+    // Destroy was called on this object or a parent; it is freed at the end of the frame.
+    bool IsBeingDestroyed() const {
+        for (const GameObject* o = this; o; o = o->m_parent)
+            if (o->m_destroyPending) return true;
+        return false;
+    }
     void SetActive(bool active);
 
     Transform& transform() { return m_transform; }

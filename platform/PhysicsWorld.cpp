@@ -194,8 +194,13 @@ const void* BulletWorld::BodyOf(const btCollisionObject* o) {
 
 // ---- construction ------------------------------------------------------------------------------
 
-BulletWorld::BulletWorld() {
-    m_config = std::make_unique<btDefaultCollisionConfiguration>();
+BulletWorld::BulletWorld(int pairCapacity) {
+    // Contact manifolds and pair algorithms come from pools sized up front; past them Bullet falls
+    // back to the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = std::max(64, pairCapacity);
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = std::max(64, pairCapacity);
+    m_config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -755,6 +760,9 @@ void BulletWorld::DeliverSide(const Ref<Collider>& self, const Ref<Collider>& ot
     Collider* me = self.Get();
     Collider* you = other.Get();
     if (!me || !you) return;
+    // An object whose destruction was asked for (by an earlier reaction in this dispatch, or
+    // earlier in the frame) reports nothing more, though it is freed only at the end of the frame.
+    if (me->gameObject().IsBeingDestroyed() || you->gameObject().IsBeingDestroyed()) return;
     if (e.trigger) {
         // To the collider's object, and to its body's object when that is another one.
         GameObject* own = &me->gameObject();

@@ -16,7 +16,8 @@ namespace Platform {
 
 class BulletWorld final : public PhysicsService {
 public:
-    BulletWorld();
+    // `pairCapacity`: touching pairs the world holds without heap allocation.
+    explicit BulletWorld(int pairCapacity = 4096);
     ~BulletWorld() override;
 
     // The world of the current engine, or null when its physics service is not a BulletWorld.

@@ -208,6 +208,19 @@ TEST_F(PhysicsTest, TweenedKinematicBulletGivesOneContactToEachSideOnTheBodiesOb
     EXPECT_LT(b.normal.z, -0.9f);
 }
 
+TEST_F(PhysicsTest, AnObjectAskedToBeDestroyedReportsNothingMoreThatFrame) {
+    GameObject& zone = Box("Zone", {0, 0, 0}, {1, 1, 1});
+    zone.GetComponent<BoxCollider>()->IsTrigger(true);
+    GameObject& mover = Box("Mover", {0, 0, -3}, {1, 1, 1});
+    Body(mover, true);
+    auto* moverHits = mover.AddComponent<Hits>();
+    Frames(2);
+    engine.Destroy(&zone);
+    mover.transform().Position({0, 0, 0});
+    engine.Frame(0.1);  // five physics steps before the end of the frame frees the zone
+    EXPECT_TRUE(moverHits->triggers.empty());
+}
+
 TEST_F(PhysicsTest, ObjectDestroyedDuringContactLeavesNothingBehind) {
     Ground();
     GameObject& runner = Box("Runner", {0, 0.5f, 0}, {1, 1, 1});
