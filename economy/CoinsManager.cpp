@@ -1,0 +1,174 @@
+#include "economy/CoinsManager.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "level/Key.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Registry.h"
+#include "platform/Tween.h"
+#include "platform/UI.h"
+
+using namespace Platform;
+
+Ref<CoinsManager> CoinsManager::instance;
+int32_t CoinsManager::coins = 0;
+
+void CoinsManager::Awake() {
+    // A second wallet leaves the registered one in place and keeps to itself.
+    if (!instance) instance = Ref<CoinsManager>(this);
+    LoadCoins();
+    UpdateCoinsText();
+}
+
+int32_t CoinsManager::GetCoins() { return coins; }
+
+bool CoinsManager::CanSpendCoins(int32_t _amount) { return coins >= _amount; }
+
+void CoinsManager::AddCoins(int32_t _amount) {
+    coins = coins + _amount;
+    UpdateCoinsText();
+    SaveCoins();
+}
+
+void CoinsManager::SpendCoins(int32_t _amount) {
+    coins = coins - _amount;
+    UpdateCoinsText();
+    SaveCoins();
+}
+
+void CoinsManager::SpendCoins(int32_t _amount, PrefsStore::Batch alsoStored) {
+    const int32_t left = coins - _amount;
+    alsoStored.SetInt(Key::Coins, left);
+    // A failed commit throws before anything here has changed.
+    Prefs::Commit(alsoStored);
+    coins = left;
+    UpdateCoinsText();
+}
+
+void CoinsManager::UpdateCoinsText() {
+    if (coinsText) coinsText->text = std::to_string(coins);
+}
+
+void CoinsManager::LoadCoins() { coins = Prefs::GetInt(Key::Coins, 0); }
+
+void CoinsManager::SaveCoins() { Prefs::SetInt(Key::Coins, coins); }
+
+int32_t CoinsManager::GetFirstDigitFromNumber(int32_t _nmb) {
+    const std::string digits = std::to_string(std::llabs(static_cast<long long>(_nmb)));
+    return digits.front() - '0';
+}
+
+void CoinsManager::PrepareCoins() {
+    GameObject* proto = animatedCoinsTemplate.root.Get();
+    if (!proto) {
+        Log::Warning("CoinsManager: no coin template to fill the pool with");
+        return;
+    }
+    for (int32_t i = 0; i < maxCoins; ++i) {
+        // Copied where the template stands, under the wallet.
+        GameObject* coin = Engine::Current().Instantiate(*proto, proto->transform().Position(),
+                                                         proto->transform().Rotation(), &transform());
+        coin->SetActive(false);
+        coinsQueue.push(ObjRef(coin));
+    }
+}
+
+void CoinsManager::Animate() {
+    const Vec3 p = transform().Position();
+    if (maxCoins < 1) return;
+    for (int32_t i = 0; i < maxCoins; ++i) {
+        if (coinsQueue.empty()) continue;
+        GameObject* coin = coinsQueue.front().Get();
+        coinsQueue.pop();
+        if (!coin) continue;  // destroyed behind the pool's back: drop it
+        coin->SetActive(true);
+        const float dx = Random::Range(-spread, spread);
+        const float dy = Random::Range(-spread, spread);
+        coin->transform().Position(Vec3(p.x + dx, p.y + dy, p.z));
+        Fly(*coin);
+    }
+}
+
+void CoinsManager::SpawnCoins() {
+    if (coinsQueue.empty()) return;
+    GameObject* coin = coinsQueue.front().Get();
+    coinsQueue.pop();
+    if (!coin) return;
+    coin->SetActive(true);
+    coin->transform().Position(transform().Position());
+    Fly(*coin);
+}
+
+void CoinsManager::Fly(GameObject& coin) {
+    const float duration = Random::Range(minAnimDuration, maxAnimDuration);
+    const Vec3 end = target ? target->transform().Position() : transform().Position();
+    Tweens::Move(coin.transform(), end, duration)
+        .SetEase(easeType)
+        .OnComplete([self = Ref<CoinsManager>(this), ref = ObjRef(coin)] {
+            GameObject* c = ref.Get();
+            if (!c) return;
+            c->SetActive(false);
+            if (self) self->coinsQueue.push(ref);
+        });
+}
+
+void CoinsManager::SpawnOne(const Template& _obj) {
+    GameObject* proto = _obj.root.Get();
+    if (!proto) {
+        Log::Warning("CoinsManager: no template for the floating text");
+        return;
+    }
+    GameObject* copy = Engine::Current().Instantiate(*proto, transform().Position(), Quat(1.f, 0.f, 0.f, 0.f),
+                                                     &transform());
+    // The text's layout rectangle is the copy's root transform; a root without a text still rises.
+    Transform& rect = copy->GetComponent<Text>() ? copy->GetComponent<Text>()->transform() : copy->transform();
+    Tweens::LocalMove(rect, Vec3(0.f, 100.f, 0.f), 0.5f).OnComplete([ref = ObjRef(copy)] {
+        if (GameObject* c = ref.Get()) Engine::Current().Destroy(c);
+    });
+}
+
+void CoinsManager::SpawnOne(const std::string& _obj) {
+    SceneLibrary* lib = Engine::Current().Library();
+    if (!lib) {
+        Log::Warning("CoinsManager: no scene library to load " + _obj + " from");
+        return;
+    }
+    Template t;
+    try {
+        t = lib->LoadTemplate(_obj, Engine::Current());
+    } catch (const SceneError& e) {
+        Log::Warning(std::string("CoinsManager: ") + e.what());
+        return;
+    }
+    SpawnOne(t);
+}
+
+void CoinsManager::TweenCoinsText() {
+    if (!coinsText) return;
+    Tweens::Scale(coinsText->transform(), Vec3(1.2f, 1.2f, 1.2f), spread * 0.5f);
+}
+
+SG_REGISTER_COMPONENT(CoinsManager, [](auto& t) {
+    t.Field("coinsText", &CoinsManager::coinsText);
+    t.Field("animatedCoinsTemplate", &CoinsManager::animatedCoinsTemplate);
+    t.Field("target", &CoinsManager::target);
+    t.Field("maxCoins", &CoinsManager::maxCoins);
+    t.Field("minAnimDuration", &CoinsManager::minAnimDuration);
+    t.Field("maxAnimDuration", &CoinsManager::maxAnimDuration);
+    t.Field("easeType", &CoinsManager::easeType);
+    t.Field("spread", &CoinsManager::spread);
+    t.Op("AddCoins", &CoinsManager::AddCoins);
+    t.Op("SpendCoins", static_cast<void (CoinsManager::*)(int32_t)>(&CoinsManager::SpendCoins));
+    t.Op("UpdateCoinsText", &CoinsManager::UpdateCoinsText);
+    t.Op("LoadCoins", &CoinsManager::LoadCoins);
+    t.Op("SaveCoins", &CoinsManager::SaveCoins);
+    t.Op("GetFirstDigitFromNumber", &CoinsManager::GetFirstDigitFromNumber);
+    t.Op("PrepareCoins", &CoinsManager::PrepareCoins);
+    t.Op("Animate", &CoinsManager::Animate);
+    t.Op("SpawnCoins", &CoinsManager::SpawnCoins);
+    t.Op("SpawnOne", static_cast<void (CoinsManager::*)(const std::string&)>(&CoinsManager::SpawnOne));
+    t.Op("TweenCoinsText", &CoinsManager::TweenCoinsText);
+});

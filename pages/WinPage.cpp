@@ -1,0 +1,61 @@
+#include "pages/WinPage.h"
+
+#include <string>
+
+#include "economy/CoinsManager.h"
+#include "framework/menu/PageController.h"
+#include "framework/scene/SceneController.h"
+#include "level/GameController.h"
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/Registry.h"
+
+using namespace Platform;
+using KestrelCore::Menu::PageController;
+using KestrelCore::Menu::PageType;
+using KestrelCore::Scene::SceneController;
+
+namespace {
+// The reward of one showing: 120 to 323 coins.
+constexpr int kMinReward = 120;
+constexpr int kRewardUpperExcluded = 324;
+// The count-up shows 1 to this many before the final figure.
+constexpr int kCountSteps = 20;
+}  // namespace
+
+void WinPage::OnEnable() {
+    Page::OnEnable();
+    // Every showing draws and pays a reward of its own; it is in the wallet (and stored) at once.
+    m_CollectedCoins = Random::Range(kMinReward, kRewardUpperExcluded);
+    if (CoinsManager* wallet = CoinsManager::instance.Get()) wallet->AddCoins(m_CollectedCoins);
+    if (coinsText) coinsText->text = std::to_string(m_CollectedCoins);
+}
+
+void WinPage::Continue() {
+    GameController* game = GameController::instance.Get();
+    // The game controller has already advanced its counters: this is the level to play next.
+    const int next = game ? game->NextLevel() : 1;
+    Engine::Current().GetAnalytics().GameFinished(true, m_CollectedCoins, std::to_string(next));
+    PageController* pages = PageController::instance.Get();
+    if (pages) pages->TurnPageOn(PageType::MainMenuPage);
+    if (SceneController* scenes = SceneController::instance.Get()) scenes->Load(next, PageType::Loading, false);
+    if (pages) pages->TurnPageOff(type);
+}
+
+void WinPage::AnimateCoins(int _amount) { StartSequence(CountCoins(_amount)); }
+
+Sequence WinPage::CountCoins(int _amount) {
+    for (int n = 1; n <= kCountSteps; ++n) {
+        if (coinsText) coinsText->text = std::to_string(n);
+        co_await WaitFixed{};
+    }
+    if (coinsText) coinsText->text = std::to_string(_amount - kCountSteps);
+}
+
+SG_REGISTER_COMPONENT(WinPage, [](auto& t) {
+    t.template Base<KestrelCore::Menu::Page>();
+    t.Field("coinsText", &WinPage::coinsText);
+    t.Op("Continue", &WinPage::Continue);
+    t.Op("AnimateCoins", &WinPage::AnimateCoins);
+});
