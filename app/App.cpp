@@ -1,9 +1,12 @@
 #include "app/App.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "app/CommandLine.h"
 #include "platform/Analytics.h"
@@ -13,6 +16,7 @@
 #include "platform/Prefs.h"
 #include "platform/Random.h"
 #include "platform/SceneData.h"
+#include "platform/sdl/Desktop.h"
 
 #ifndef SG_DEFAULT_ASSETS
 #define SG_DEFAULT_ASSETS "assets"
@@ -35,6 +39,34 @@ int RunPrefs(const CommandLine& cl) {
     return 0;
 }
 
+// Headless frames until the game quits, or until --frames / --sim-seconds (or `defaultFrames`
+// when neither is given; -1: no limit).
+int RunHeadless(Engine& engine, const CommandLine& cl, long defaultFrames = -1) {
+    long framesLeft = cl.frames ? *cl.frames : defaultFrames;
+    if (cl.simSeconds) framesLeft = static_cast<long>(std::ceil(*cl.simSeconds / kHeadlessFrame - 1e-9));
+    while (framesLeft != 0 && !engine.QuitRequested()) {
+        engine.Frame(kHeadlessFrame);
+        if (framesLeft > 0) --framesLeft;
+    }
+    engine.Quit();
+    return 0;
+}
+
+// A plain start on a machine without a display plays one level headless with the win bot. The
+// bots plug in here: this is the one place that knows a windowless start must still end. Until a
+// bot drives it, the level runs headless for at most one level's worth of simulated time.
+constexpr double kOneLevelSeconds = 180.0;
+int RunOneHeadlessLevel(Engine& engine, const CommandLine& cl) {
+    return RunHeadless(engine, cl, static_cast<long>(kOneLevelSeconds / kHeadlessFrame));
+}
+
+// The frames a screenshot waits for: a few to let the scene settle, or as many as asked.
+long ScreenshotFrames(const CommandLine& cl) {
+    if (cl.frames) return std::max(*cl.frames, 1L);
+    if (cl.simSeconds) return std::max(static_cast<long>(std::ceil(*cl.simSeconds / kHeadlessFrame - 1e-9)), 1L);
+    return 4;  // three settling frames, then the one saved
+}
+
 int RunGame(const CommandLine& cl) {
     if (cl.logFile) Log::AddSink(Log::FileSink(*cl.logFile));
 
@@ -44,33 +76,52 @@ int RunGame(const CommandLine& cl) {
     const std::filesystem::path dataDir = ResolveDataDir(cl.dataDir);
     EnsureWritableDir(dataDir);
 
-    bool headless = cl.headless;
-    if (!headless) {
-        // The desktop window arrives with its backend; until then a plain start runs headless.
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((!display || !*display) && (!wayland || !*wayland))
-            Log::Warning("no display found: running headless");
-        else
-            Log::Warning("this build has no window backend: running headless");
-        headless = true;
+    // The window comes first: the screen size must be known before the first scene lays out its
+    // canvases, and the engine (holding the renderer's GL objects) must go before the window.
+    std::unique_ptr<Desktop> desktop;
+    bool noDisplay = false;
+    if (!cl.headless || cl.screenshot) {
+        WindowConfig config;
+        config.hidden = cl.headless;  // a screenshot of a headless run is drawn offscreen
+        config.vsync = !cl.screenshot;
+        std::string reason;
+        desktop = Desktop::Open(config, assets, reason);
+        if (!desktop && cl.screenshot && !config.hidden) {
+            // No window to show: draw the shot offscreen instead.
+            config.hidden = true;
+            std::string offscreen;
+            desktop = Desktop::Open(config, assets, offscreen);
+            if (!desktop) reason += "; offscreen: " + offscreen;
+        }
+        if (!desktop) {
+            if (cl.screenshot) throw std::runtime_error("cannot draw a screenshot: " + reason);
+            Log::Warning("no window (" + reason + "): running one headless level instead");
+            noDisplay = true;
+        }
     }
 
     Engine engine;
     engine.SetPrefs(PrefsStore::Open(dataDir / "prefs.sqlite3"));
     engine.SetAnalytics(std::make_unique<Analytics>(dataDir / std::string(Analytics::FileName)));
     if (cl.seed) Random::Seed(*cl.seed);
+    if (desktop) desktop->Install(engine, /*realTime=*/!cl.screenshot);
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
 
-    long framesLeft = cl.frames ? *cl.frames : -1;
-    if (cl.simSeconds) framesLeft = static_cast<long>(std::ceil(*cl.simSeconds / kHeadlessFrame - 1e-9));
-    while (framesLeft != 0 && !engine.QuitRequested()) {
-        engine.Frame(kHeadlessFrame);
-        if (framesLeft > 0) --framesLeft;
+    if (cl.screenshot) {
+        std::string reason;
+        if (!desktop->Screenshot(engine, ScreenshotFrames(cl), *cl.screenshot, reason))
+            throw std::runtime_error("cannot save the screenshot '" + *cl.screenshot + "': " + reason);
+        engine.Quit();
+        return 0;
     }
-    engine.Quit();
-    return 0;
+    if (desktop) {
+        desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0);
+        engine.Quit();
+        return 0;
+    }
+    if (noDisplay) return RunOneHeadlessLevel(engine, cl);
+    return RunHeadless(engine, cl);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ T ParseNumber(const std::string& option, const std::string& text, T min) {
 
 const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
-           "              [--frames N | --sim-seconds S]\n"
+           "              [--frames N | --sim-seconds S] [--screenshot FILE]\n"
            "       stopgo prefs [--data-dir DIR]\n"
            "\n"
            "  --headless        no window; 60 simulated frames per second, as fast as the machine allows\n"
@@ -35,6 +35,9 @@ const char* UsageText() {
            "  --log FILE        every engine log line as \"info<TAB>text\" or \"warning<TAB>text\"\n"
            "  --frames N        stop after N frames\n"
            "  --sim-seconds S   stop after S simulated seconds\n"
+           "  --screenshot FILE save the frame as PNG and exit (in the window, or offscreen without a\n"
+           "                    display or with --headless); the frame is the 4th of 1/60 s, or the last\n"
+           "                    of --frames / --sim-seconds\n"
            "  prefs             print every stored key as key=value, sorted by key\n";
 }
 
@@ -72,6 +75,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.frames = ParseNumber<long>(a, value(a), 0);
         } else if (a == "--sim-seconds") {
             cl.simSeconds = ParseNumber<double>(a, value(a), 0.0);
+        } else if (a == "--screenshot") {
+            cl.screenshot = value(a);
+            if (cl.screenshot->empty()) throw UsageError{"option --screenshot needs a file name"};
         } else {
             throw UsageError{"unknown option '" + a + "'"};
         }

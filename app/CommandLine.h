@@ -18,6 +18,7 @@ struct CommandLine {
     std::optional<std::string> logFile;
     std::optional<long> frames;
     std::optional<double> simSeconds;
+    std::optional<std::string> screenshot;  // a PNG file to save the frame to, then exit
 };
 
 struct UsageError {

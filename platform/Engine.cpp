@@ -372,6 +372,13 @@ std::vector<GameObject*> Engine::Roots() const {
     return out;
 }
 
+void Engine::RootsInto(std::vector<GameObject*>& out) const {
+    out.assign(m_scenes[kSurvivorScene].roots.begin(), m_scenes[kSurvivorScene].roots.end());
+    for (size_t i = 2; i < m_scenes.size(); ++i)
+        if (m_scenes[i].used && m_scenes[i].live)
+            out.insert(out.end(), m_scenes[i].roots.begin(), m_scenes[i].roots.end());
+}
+
 GameObject* Engine::Find(std::string_view name) const {
     std::vector<GameObject*> stack;
     auto roots = Roots();

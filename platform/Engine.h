@@ -109,6 +109,8 @@ public:
     GameObject* FindWithTag(std::string_view tag) const;
     // Roots of the loaded scenes (survivors first), in order.
     std::vector<GameObject*> Roots() const;
+    // The same into `out` (cleared first), for per-frame walks that keep their storage.
+    void RootsInto(std::vector<GameObject*>& out) const;
 
     // ---- the frame -------------------------------------------------------------------------
     // Runs one frame of `unscaledDelta` seconds. The whole frame order lives here.

@@ -1,0 +1,82 @@
+#include "platform/sdl/Desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/sdl/GlRenderer.h"
+#include "platform/sdl/SdlAudio.h"
+
+namespace Platform {
+
+std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::filesystem::path& assetsDir,
+                                       std::string& reason) {
+    std::unique_ptr<Desktop> d(new Desktop());
+    d->m_window = SdlWindow::Open(config, reason);
+    if (!d->m_window) return nullptr;
+    d->m_ownedRenderer = GlRenderer::Create(assetsDir, reason);
+    if (!d->m_ownedRenderer) return nullptr;
+    d->m_renderer = d->m_ownedRenderer.get();
+    return d;
+}
+
+Desktop::~Desktop() = default;
+
+void Desktop::Install(Engine& engine, bool realTime) {
+    if (m_ownedRenderer) engine.InstallRenderer(std::move(m_ownedRenderer));
+    if (InputSystem* in = InputSystem::Of(engine)) in->SetSource(m_window->Pointer().Source());
+    else engine.InstallInput(std::make_unique<InputSystem>(m_window->Pointer().Source()));
+    if (!realTime) return;
+    engine.InstallWallClock(std::make_unique<SystemWallClock>());
+    if (AudioSystem* audio = AudioSystem::Of(engine)) audio->SetOutput(std::make_unique<SdlAudioOutput>());
+}
+
+void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds) {
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double delta = 1.0 / 60.0;  // the first frame has nothing to measure
+    double elapsed = 0.0;
+    for (long frame = 0; maxFrames < 0 || frame < maxFrames; ++frame) {
+        m_window->PumpEvents(engine);
+        if (m_window->QuitReceived()) {
+            engine.Quit();
+            return;
+        }
+        if (engine.QuitRequested()) return;
+        engine.Frame(delta);
+        m_window->Swap();
+        elapsed += delta;
+        if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return;
+
+        // Hold the frame to the target rate, if any, then measure it whole.
+        if (engine.targetFrameRate > 0) {
+            const double target = 1.0 / engine.targetFrameRate;
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+            if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
+            while (static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency < target) {
+            }
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        delta = std::max(static_cast<double>(now - last) / frequency, 1e-6);
+        last = now;
+    }
+}
+
+bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason) {
+    frames = std::max(frames, 1L);
+    for (long i = 0; i < frames; ++i) {
+        m_window->PumpEvents(engine);
+        engine.Frame(1.0 / 60.0);
+        if (i + 1 < frames) m_window->Swap();
+    }
+    if (!m_renderer) {
+        reason = "no renderer";
+        return false;
+    }
+    return m_renderer->SaveFrame(file, reason);
+}
+
+}  // namespace Platform

@@ -1,0 +1,48 @@
+#pragma once
+// The desktop backend for one engine: the window, the GL renderer, the pointer it feeds, the audio
+// device and the true wall clock, and the frame loop that drives the engine in real time (or in
+// simulated 1/60 s frames for a screenshot, so that a shot of a given frame is always the same).
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/Window.h"
+
+namespace Platform {
+
+class Engine;
+class GlRenderer;
+
+class Desktop {
+public:
+    // Opens the window and sets up drawing; null with `reason` when either fails.
+    static std::unique_ptr<Desktop> Open(const WindowConfig& config, const std::filesystem::path& assetsDir,
+                                         std::string& reason);
+    ~Desktop();
+
+    // Gives `engine` the window's services in place of its headless ones: the renderer and the
+    // pointer, and with `realTime` also the audio device (one warning and silence when none opens)
+    // and the true wall clock. Call before the engine's first frame; the engine must be destroyed
+    // before this backend.
+    void Install(Engine& engine, bool realTime);
+
+    // Runs real-time frames until the window is closed or the game quits, or until `maxFrames`
+    // frames (when >= 0) or `maxSeconds` of unscaled time (when >= 0) have passed. Each frame is
+    // measured, capped by Engine::targetFrameRate when it is above 0, and shown with vsync.
+    void Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0);
+
+    // Runs `frames` simulated frames of 1/60 s (the first ones let the scene settle) and saves the
+    // last one as a PNG file of the window's size.
+    bool Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason);
+
+    SdlWindow& Window() { return *m_window; }
+    GlRenderer* Renderer() const { return m_renderer; }
+
+private:
+    Desktop() = default;
+    std::unique_ptr<SdlWindow> m_window;
+    std::unique_ptr<GlRenderer> m_ownedRenderer;  // until installed in an engine
+    GlRenderer* m_renderer = nullptr;
+};
+
+}  // namespace Platform

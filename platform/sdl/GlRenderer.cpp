@@ -1,0 +1,674 @@
+#include "platform/sdl/GlRenderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/sdl/Meshes.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kWorldTextPixels = 64;       // world texts are rendered at this size, then scaled
+constexpr uint64_t kTextKeepFrames = 120;  // a text texture unused this long is dropped
+
+// World bending shared by every world shader: past `uDistance` in front of the camera, points sink
+// (and drift sideways) by the curvature times the square of their distance along z.
+constexpr const char* kBend = R"(
+uniform vec4 uCurvature;
+uniform float uDistance;
+uniform vec3 uCameraPos;
+vec3 Bend(vec3 w) {
+    float d = max(w.z - uCameraPos.z - uDistance, 0.0);
+    w.xy -= uCurvature.xy * (d * d);
+    return w;
+}
+)";
+
+constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+out vec3 vNormal;
+void main() {
+    vec3 w = (uModel * vec4(aPos, 1.0)).xyz;
+    vNormal = uNormalMatrix * aNormal;
+    gl_Position = uViewProj * vec4(Bend(w), 1.0);
+}
+)";
+
+constexpr const char* kMeshFragment = R"(
+in vec3 vNormal;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    // One sun from above, behind the camera's shoulder, and a sky/ground ambient.
+    vec3 toSun = normalize(vec3(0.35, 0.85, -0.4));
+    float diffuse = max(dot(n, toSun), 0.0);
+    float ambient = 0.42 + 0.12 * n.y;
+    fragColor = vec4(uColor.rgb * min(ambient + 0.62 * diffuse, 1.15), uColor.a);
+}
+)";
+
+constexpr const char* kQuadVertex = R"(
+layout(location = 0) in vec2 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform vec4 uLocalRect;
+uniform vec2 uFlip;
+out vec2 vLocal;
+out vec2 vUv;
+void main() {
+    vLocal = mix(uLocalRect.xy, uLocalRect.zw, aPos);
+    vec2 uv = vec2(vLocal.x, 1.0 - vLocal.y);  // images are stored top row first
+    vUv = mix(uv, 1.0 - uv, uFlip);
+    vec3 w = (uModel * vec4(vLocal, 0.0, 1.0)).xyz;
+    gl_Position = uViewProj * vec4(Bend(w), 1.0);
+}
+)";
+
+constexpr const char* kQuadFragment = R"(
+in vec2 vLocal;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform int uUseTex;
+uniform vec4 uColor;
+uniform int uRadial;
+uniform float uFill;
+uniform float uStartAngle;
+uniform float uClockwise;
+uniform int uRound;
+out vec4 fragColor;
+void main() {
+    vec4 c = uColor;
+    if (uUseTex == 1) c *= texture(uTex, vUv);
+    vec2 d = vLocal - vec2(0.5);
+    if (uRadial == 1) {
+        float a = atan(d.y, d.x);
+        float rel = mod(uClockwise > 0.5 ? uStartAngle - a : a - uStartAngle, 6.2831853);
+        if (rel > uFill * 6.2831853) discard;
+    }
+    if (uRound == 1) {
+        float r = length(d) * 2.0;
+        if (r > 1.0) discard;
+        c.a *= smoothstep(1.0, 0.7, r);
+    }
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+unsigned Compile(GLenum kind, const char* body, std::string& reason) {
+    const std::string text = std::string("#version 330 core\n") + (kind == GL_VERTEX_SHADER ? kBend : "") + body;
+    const char* src = text.c_str();
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        reason = std::string("shader does not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned Link(const char* vertex, const char* fragment, std::string& reason) {
+    const unsigned vs = Compile(GL_VERTEX_SHADER, vertex, reason);
+    if (!vs) return 0;
+    const unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, reason);
+    if (!fs) return 0;
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        reason = std::string("shaders do not link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+GLint U(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+// An RGBA texture from an SDL surface of any format.
+bool Upload(SDL_Surface* surface, unsigned& id, int& width, int& height) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    width = rgba->w;
+    height = rgba->h;
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+// FNV-1a over the text and its rendering parameters.
+uint64_t TextKey(const std::string& text, int pixels, FontStyle style, int wrap, int align) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    for (unsigned char c : text) mix(c);
+    mix(static_cast<uint64_t>(pixels) << 8);
+    mix(static_cast<uint64_t>(style) + 17);
+    mix(static_cast<uint64_t>(wrap) << 4);
+    mix(static_cast<uint64_t>(align) + 91);
+    return h;
+}
+
+// 0 left, 1 centre, 2 right; 0 top, 1 middle, 2 bottom.
+int HorizontalOf(TextAnchor a) { return static_cast<int>(a) % 3; }
+int VerticalOf(TextAnchor a) { return static_cast<int>(a) / 3; }
+
+}  // namespace
+
+// ---- setup ----------------------------------------------------------------------------------------
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::filesystem::path assetsDir, std::string& reason,
+                                               std::filesystem::path fontPath) {
+    std::unique_ptr<GlRenderer> r(new GlRenderer());
+    r->m_assets = std::move(assetsDir);
+    r->m_fontPath = std::move(fontPath);
+    if (!r->Init(reason)) return nullptr;
+    return r;
+}
+
+bool GlRenderer::Init(std::string& reason) {
+    m_meshProgram = Link(kMeshVertex, kMeshFragment, reason);
+    if (!m_meshProgram) return false;
+    m_quadProgram = Link(kQuadVertex, kQuadFragment, reason);
+    if (!m_quadProgram) return false;
+    const unsigned qp = m_quadProgram;
+    m_qu = {U(qp, "uModel"),  U(qp, "uLocalRect"), U(qp, "uFlip"),       U(qp, "uColor"),
+            U(qp, "uUseTex"), U(qp, "uTex"),       U(qp, "uRadial"),     U(qp, "uFill"),
+            U(qp, "uStartAngle"), U(qp, "uClockwise"), U(qp, "uRound")};
+
+    // Every primitive once: interleaved position and normal, indexed.
+    for (int i = 0; i < 7; ++i) {
+        const MeshData data = BuildPrimitiveMesh(static_cast<PrimitiveMesh>(i));
+        MeshBuffers& b = m_meshes[i];
+        glGenVertexArrays(1, &b.vao);
+        glBindVertexArray(b.vao);
+        glGenBuffers(1, &b.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &b.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        b.indexCount = static_cast<int>(data.indices.size());
+    }
+    const float unit[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    glGenVertexArrays(1, &m_quadVao);
+    glBindVertexArray(m_quadVao);
+    glGenBuffers(1, &m_quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+
+    if (TTF_Init() == 0) m_ttfReady = true;
+    else Log::Warning(std::string("Renderer: no text rendering (") + TTF_GetError() + ")");
+    IMG_Init(IMG_INIT_PNG);
+
+    m_curvatureId = Shader::PropertyToID("_Curvature");
+    m_distanceId = Shader::PropertyToID("_Distance");
+    m_meshDraws.reserve(1024);
+    m_worldQuads.reserve(256);
+    m_particleSystems.reserve(32);
+    m_canvases.reserve(8);
+    m_hidden.reserve(32);
+    m_roots.reserve(64);
+    m_texts.reserve(256);
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& [path, t] : m_sprites)
+        if (t.id) glDeleteTextures(1, &t.id);
+    for (auto& [key, e] : m_texts)
+        if (e.texture.id) glDeleteTextures(1, &e.texture.id);
+    for (auto& [key, f] : m_fonts)
+        if (f) TTF_CloseFont(f);
+    for (MeshBuffers& b : m_meshes) {
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteBuffers(1, &b.ibo);
+        glDeleteVertexArrays(1, &b.vao);
+    }
+    glDeleteBuffers(1, &m_quadVbo);
+    glDeleteVertexArrays(1, &m_quadVao);
+    if (m_meshProgram) glDeleteProgram(m_meshProgram);
+    if (m_quadProgram) glDeleteProgram(m_quadProgram);
+    if (m_ttfReady) TTF_Quit();
+    IMG_Quit();
+}
+
+// ---- resources ----------------------------------------------------------------------------------
+
+const GlRenderer::Texture* GlRenderer::SpriteTexture(const Sprite& sprite) {
+    if (!sprite) return nullptr;
+    auto it = m_sprites.find(sprite.path);
+    if (it == m_sprites.end()) {
+        Texture t;
+        const std::filesystem::path file = m_assets / sprite.path;
+        if (SDL_Surface* s = IMG_Load(file.string().c_str())) {
+            if (!Upload(s, t.id, t.width, t.height)) t = Texture{};
+            SDL_FreeSurface(s);
+        }
+        if (!t.id) Log::Warning("Renderer: cannot load sprite '" + file.string() + "' (" + IMG_GetError() +
+                                "), drawing a plain rectangle");
+        it = m_sprites.emplace(sprite.path, t).first;
+    }
+    return it->second.id ? &it->second : nullptr;
+}
+
+TTF_Font* GlRenderer::Font(int pixels, FontStyle style) {
+    if (!m_ttfReady || m_fontMissing) return nullptr;
+    const int key = pixels * 4 + static_cast<int>(style);
+    if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(m_fontPath.string().c_str(), pixels);
+    if (!f) {
+        Log::Warning("Renderer: cannot open font '" + m_fontPath.string() + "' (" + TTF_GetError() +
+                     "), texts are not drawn");
+        m_fontMissing = true;
+        return nullptr;
+    }
+    int s = TTF_STYLE_NORMAL;
+    if (style == FontStyle::Bold || style == FontStyle::BoldItalic) s |= TTF_STYLE_BOLD;
+    if (style == FontStyle::Italic || style == FontStyle::BoldItalic) s |= TTF_STYLE_ITALIC;
+    TTF_SetFontStyle(f, s);
+    m_fonts.emplace(key, f);
+    return f;
+}
+
+const GlRenderer::Texture* GlRenderer::TextTexture(const std::string& text, int pixels, FontStyle style,
+                                                   int wrapPixels, int hAlign) {
+    if (text.empty()) return nullptr;
+    pixels = std::clamp(pixels, 4, 512);
+    const uint64_t key = TextKey(text, pixels, style, wrapPixels, hAlign);
+    auto it = m_texts.find(key);
+    if (it != m_texts.end() && it->second.text == text) {
+        it->second.lastUsed = m_frames;
+        return it->second.texture.id ? &it->second.texture : nullptr;
+    }
+    TTF_Font* font = Font(pixels, style);
+    if (!font) return nullptr;
+    TextEntry e;
+    e.text = text;
+    e.key = key;
+    e.lastUsed = m_frames;
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = nullptr;
+    if (wrapPixels > 0) {
+        TTF_SetFontWrappedAlign(font, hAlign == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                                      : hAlign == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                                    : TTF_WRAPPED_ALIGN_RIGHT);
+        s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(wrapPixels));
+    } else {
+        s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    }
+    if (s) {
+        Upload(s, e.texture.id, e.texture.width, e.texture.height);
+        SDL_FreeSurface(s);
+    }
+    if (it != m_texts.end()) {
+        if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
+        it->second = std::move(e);
+    } else {
+        it = m_texts.emplace(key, std::move(e)).first;
+    }
+    return it->second.texture.id ? &it->second.texture : nullptr;
+}
+
+void GlRenderer::EvictTexts() {
+    // Texts that change every frame (a clock) would otherwise pile up.
+    for (auto it = m_texts.begin(); it != m_texts.end();) {
+        if (m_frames - it->second.lastUsed > kTextKeepFrames) {
+            if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
+            it = m_texts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- the frame ------------------------------------------------------------------------------------
+
+void GlRenderer::Collect(GameObject& obj) {
+    if (!obj.ActiveInHierarchy()) return;
+    for (auto& c : obj.Components()) {
+        Component* comp = c.get();
+        if (!comp->IsActiveAndEnabled()) continue;
+        if (auto* m = dynamic_cast<MeshRenderer*>(comp)) {
+            m_meshDraws.push_back({obj.transform().LocalToWorldMatrix(), m->color, m->mesh});
+        } else if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {
+            QuadDraw q;
+            q.texture = SpriteTexture(s->sprite);
+            const float aspect = q.texture ? static_cast<float>(q.texture->width) / std::max(q.texture->height, 1) : 1.f;
+            q.model = glm::translate(obj.transform().LocalToWorldMatrix(), Vec3(-aspect * 0.5f, -0.5f, 0.f)) *
+                      glm::scale(glm::mat4(1.f), Vec3(aspect, 1.f, 1.f));
+            q.color = s->color;
+            q.flipX = s->flipX;
+            q.flipY = s->flipY;
+            m_worldQuads.push_back(q);
+        } else if (auto* w = dynamic_cast<WorldText*>(comp)) {
+            const Texture* t = TextTexture(w->text, kWorldTextPixels, FontStyle::Normal, 0, HorizontalOf(w->alignment));
+            TTF_Font* font = t ? Font(kWorldTextPixels, FontStyle::Normal) : nullptr;
+            if (!t || !font) continue;
+            // One line is `size` high; the text box sits around the object by its alignment.
+            const float k = w->size / static_cast<float>(std::max(TTF_FontLineSkip(font), 1));
+            const float width = t->width * k, height = t->height * k;
+            const float x = -width * 0.5f * static_cast<float>(HorizontalOf(w->alignment));
+            const float y = -height * 0.5f * static_cast<float>(2 - VerticalOf(w->alignment));
+            glm::mat4 world = obj.transform().LocalToWorldMatrix();
+            // Read from its front (looking along its forward axis); seen from behind, mirrored
+            // back so the words still read left to right.
+            const Vec3 cameraLocal = obj.transform().InverseTransformPoint(m_cameraPos);
+            if (cameraLocal.z > 0.f) world = glm::scale(world, Vec3(-1.f, 1.f, 1.f));
+            QuadDraw q;
+            q.model = glm::translate(world, Vec3(x, y, 0.f)) * glm::scale(glm::mat4(1.f), Vec3(width, height, 1.f));
+            q.color = w->color;
+            q.texture = t;
+            m_worldQuads.push_back(q);
+        } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
+            if (p->ParticleCount() > 0) m_particleSystems.push_back(p);
+        } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
+            if (canvas->IsRootCanvas()) m_canvases.push_back(canvas);
+        } else if (auto* toggle = dynamic_cast<Toggle*>(comp)) {
+            if (!toggle->IsOn())
+                if (Graphic* g = toggle->graphic.Get()) m_hidden.push_back(g);
+        }
+    }
+    const Transform& t = obj.transform();
+    for (int i = 0, n = t.ChildCount(); i < n; ++i) Collect(t.GetChild(i)->gameObject());
+}
+
+void GlRenderer::Render() {
+    ++m_frames;
+    const int width = Screen::Width(), height = Screen::Height();
+    glViewport(0, 0, width, height);
+
+    Camera* camera = Camera::Main();
+    if (!camera)
+        for (Camera* c : Camera::AllCameras())
+            if (c->gameObject().ActiveInHierarchy()) {
+                camera = c;
+                break;
+            }
+    const Color bg = camera ? camera->backgroundColor : Color(0.f, 0.f, 0.f, 1.f);
+    glClearColor(bg.r, bg.g, bg.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera) {
+        m_viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
+        m_cameraPos = camera->transform().Position();
+    }
+
+    m_meshDraws.clear();
+    m_worldQuads.clear();
+    m_particleSystems.clear();
+    m_canvases.clear();
+    m_hidden.clear();
+    if (Engine::HasCurrent()) {
+        Engine::Current().RootsInto(m_roots);
+        for (GameObject* root : m_roots) Collect(*root);
+    }
+    if (camera) DrawWorld(*camera);
+
+    // The screen canvases over the world: pixels, origin bottom left.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(m_quadProgram);
+    const glm::mat4 ortho = glm::ortho(0.f, static_cast<float>(width), 0.f, static_cast<float>(height), -1e5f, 1e5f);
+    glUniformMatrix4fv(U(m_quadProgram, "uViewProj"), 1, GL_FALSE, &ortho[0][0]);
+    glUniform4f(U(m_quadProgram, "uCurvature"), 0.f, 0.f, 0.f, 0.f);
+    glUniform1f(U(m_quadProgram, "uDistance"), 0.f);
+    glUniform3f(U(m_quadProgram, "uCameraPos"), 0.f, 0.f, 0.f);
+    // Canvases by sorting order, hierarchy order among equals.
+    for (size_t i = 1; i < m_canvases.size(); ++i)
+        for (size_t k = i; k > 0 && m_canvases[k]->sortingOrder < m_canvases[k - 1]->sortingOrder; --k)
+            std::swap(m_canvases[k], m_canvases[k - 1]);
+    for (Canvas* c : m_canvases) DrawCanvas(c->gameObject());
+
+    glBindVertexArray(0);
+    if (m_frames % 60 == 0) EvictTexts();
+}
+
+void GlRenderer::DrawWorld(const Camera& camera) {
+    m_curvature = Shader::GetGlobalVector(m_curvatureId);
+    m_distance = Shader::GetGlobalFloat(m_distanceId);
+    for (unsigned program : {m_meshProgram, m_quadProgram}) {
+        glUseProgram(program);
+        glUniformMatrix4fv(U(program, "uViewProj"), 1, GL_FALSE, &m_viewProj[0][0]);
+        glUniform4f(U(program, "uCurvature"), m_curvature.x, m_curvature.y, m_curvature.z, m_curvature.w);
+        glUniform1f(U(program, "uDistance"), m_distance);
+        glUniform3f(U(program, "uCameraPos"), m_cameraPos.x, m_cameraPos.y, m_cameraPos.z);
+    }
+
+    // Solid meshes first, then see-through ones over them.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);  // the view flips handedness; closed primitives need no culling
+    glUseProgram(m_meshProgram);
+    const GLint model = U(m_meshProgram, "uModel"), normal = U(m_meshProgram, "uNormalMatrix"),
+                color = U(m_meshProgram, "uColor");
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool blended = pass == 1;
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        for (const MeshDraw& d : m_meshDraws) {
+            if ((d.color.a < 0.999f) != blended || d.color.a <= 0.f) continue;
+            const glm::mat3 m3(d.model);
+            if (std::abs(glm::determinant(m3)) < 1e-12f) continue;  // scaled to nothing
+            const glm::mat3 n = glm::transpose(glm::inverse(m3));
+            glUniformMatrix4fv(model, 1, GL_FALSE, &d.model[0][0]);
+            glUniformMatrix3fv(normal, 1, GL_FALSE, &n[0][0]);
+            glUniform4f(color, d.color.r, d.color.g, d.color.b, d.color.a);
+            const MeshBuffers& b = m_meshes[static_cast<int>(d.mesh)];
+            glBindVertexArray(b.vao);
+            glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+
+    // Sprites, world texts and particles: blended, depth-tested, not hiding what is behind them.
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(m_quadProgram);
+    for (const QuadDraw& q : m_worldQuads) DrawQuad(q);
+    const Transform& ct = camera.transform();
+    const glm::mat4 facing(Vec4(ct.Right(), 0.f), Vec4(ct.Up(), 0.f), Vec4(ct.Forward(), 0.f), Vec4(0, 0, 0, 1));
+    QuadDraw q;
+    q.round = true;
+    for (const ParticleSystem* ps : m_particleSystems) {
+        const glm::mat4 local = ps->transform().LocalToWorldMatrix();
+        const float size = ps->size;
+        for (const ParticleSystem::Particle& p : ps->Particles()) {
+            const Vec3 at = ps->worldSpace ? p.position : Vec3(local * Vec4(p.position, 1.f));
+            q.model = glm::translate(glm::mat4(1.f), at) * facing * glm::scale(glm::mat4(1.f), Vec3(size)) *
+                      glm::translate(glm::mat4(1.f), Vec3(-0.5f, -0.5f, 0.f));
+            q.color = ps->ColorOf(p);
+            DrawQuad(q);
+        }
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawQuad(const QuadDraw& q) {
+    glUniformMatrix4fv(m_qu.model, 1, GL_FALSE, &q.model[0][0]);
+    glUniform4f(m_qu.localRect, q.localRect.x, q.localRect.y, q.localRect.z, q.localRect.w);
+    glUniform2f(m_qu.flip, q.flipX ? 1.f : 0.f, q.flipY ? 1.f : 0.f);
+    glUniform4f(m_qu.color, q.color.r, q.color.g, q.color.b, q.color.a);
+    glUniform1i(m_qu.useTex, q.texture ? 1 : 0);
+    if (q.texture) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, q.texture->id);
+        glUniform1i(m_qu.tex, 0);
+    }
+    glUniform1i(m_qu.radial, q.radial);
+    glUniform1f(m_qu.fill, q.fill);
+    glUniform1f(m_qu.startAngle, q.startAngle);
+    glUniform1f(m_qu.clockwise, q.clockwise ? 1.f : 0.f);
+    glUniform1i(m_qu.round, q.round ? 1 : 0);
+    glBindVertexArray(m_quadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+bool GlRenderer::Hidden(const Graphic& g) const {
+    return std::find(m_hidden.begin(), m_hidden.end(), &g) != m_hidden.end();
+}
+
+void GlRenderer::DrawCanvas(GameObject& obj) {
+    if (!obj.ActiveInHierarchy()) return;
+    for (auto& c : obj.Components()) {
+        if (!c->IsActiveAndEnabled()) continue;
+        if (auto* image = dynamic_cast<Image*>(c.get())) {
+            if (!Hidden(*image)) DrawImage(*image);
+        } else if (auto* text = dynamic_cast<Text*>(c.get())) {
+            if (!Hidden(*text)) DrawText(*text);
+        }
+    }
+    const Transform& t = obj.transform();
+    for (int i = 0, n = t.ChildCount(); i < n; ++i) DrawCanvas(t.GetChild(i)->gameObject());
+}
+
+void GlRenderer::DrawImage(const Image& image) {
+    if (image.color.a <= 0.f) return;
+    const RectTransform* rt = image.rectTransform();
+    Rect r = rt ? rt->LocalRect() : Rect{-50.f, -50.f, 100.f, 100.f};
+    QuadDraw q;
+    q.texture = SpriteTexture(image.sprite);
+    q.color = image.color;
+    if (image.preserveAspect && q.texture && r.width > 0.f && r.height > 0.f) {
+        // The largest rectangle of the sprite's aspect that fits, centred.
+        const float aspect = static_cast<float>(q.texture->width) / std::max(q.texture->height, 1);
+        const Vec2 size = aspect > r.width / r.height ? Vec2(r.width, r.width / aspect) : Vec2(r.height * aspect, r.height);
+        r = {r.x + (r.width - size.x) * 0.5f, r.y + (r.height - size.y) * 0.5f, size.x, size.y};
+    }
+    if (image.type == ImageType::Filled) {
+        const float f = image.FillAmount();
+        if (f <= 0.f) return;
+        const bool fromHigh = image.fillOrigin == FillOrigin::Right || image.fillOrigin == FillOrigin::Top;
+        switch (image.fillMethod) {
+            case FillMethod::Horizontal: q.localRect = fromHigh ? Vec4(1.f - f, 0.f, 1.f, 1.f) : Vec4(0.f, 0.f, f, 1.f); break;
+            case FillMethod::Vertical: q.localRect = fromHigh ? Vec4(0.f, 1.f - f, 1.f, 1.f) : Vec4(0.f, 0.f, 1.f, f); break;
+            case FillMethod::Radial360: {
+                q.radial = f < 1.f ? 1 : 0;
+                q.fill = f;
+                switch (image.fillOrigin) {
+                    case FillOrigin::Bottom: q.startAngle = -kPi * 0.5f; break;
+                    case FillOrigin::Right: q.startAngle = 0.f; break;
+                    case FillOrigin::Top: q.startAngle = kPi * 0.5f; break;
+                    case FillOrigin::Left: q.startAngle = kPi; break;
+                }
+                q.clockwise = image.fillClockwise;
+                break;
+            }
+        }
+    }
+    q.model = glm::translate(image.transform().LocalToWorldMatrix(), Vec3(r.x, r.y, 0.f)) *
+              glm::scale(glm::mat4(1.f), Vec3(r.width, r.height, 1.f));
+    DrawQuad(q);
+}
+
+void GlRenderer::DrawText(const Text& text) {
+    if (text.text.empty() || text.color.a <= 0.f) return;
+    const RectTransform* rt = text.rectTransform();
+    const Rect r = rt ? rt->LocalRect() : Rect{-80.f, -15.f, 160.f, 30.f};
+    // Rendered at the size it shows on screen, so it stays sharp at any window size.
+    const float scale = std::abs(text.transform().LossyScale().y);
+    if (scale < 1e-4f) return;
+    const int pixels = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * scale));
+    const int h = HorizontalOf(text.alignment), v = VerticalOf(text.alignment);
+    const int wrap = text.wrap ? std::max(1, static_cast<int>(r.width * scale)) : 0;
+    const Texture* t = TextTexture(text.text, pixels, text.fontStyle, wrap, h);
+    if (!t) return;
+    const float w = t->width / scale, hh = t->height / scale;
+    const float x = r.x + (r.width - w) * 0.5f * static_cast<float>(h);
+    const float y = r.y + (r.height - hh) * 0.5f * static_cast<float>(2 - v);
+    QuadDraw q;
+    q.texture = t;
+    q.color = text.color;
+    q.model = glm::translate(text.transform().LocalToWorldMatrix(), Vec3(std::round(x * scale) / scale, std::round(y * scale) / scale, 0.f)) *
+              glm::scale(glm::mat4(1.f), Vec3(w, hh, 1.f));
+    DrawQuad(q);
+}
+
+bool GlRenderer::SaveFrame(const std::filesystem::path& file, std::string& reason) const {
+    const int width = Screen::Width(), height = Screen::Height();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        reason = SDL_GetError();
+        return false;
+    }
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, s->pitch / 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, s->pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // GL reads bottom row first; the file wants the top row first, and no transparency.
+    auto* px = static_cast<uint8_t*>(s->pixels);
+    std::vector<uint8_t> row(static_cast<size_t>(s->pitch));
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = px + static_cast<size_t>(y) * s->pitch;
+        uint8_t* b = px + static_cast<size_t>(height - 1 - y) * s->pitch;
+        std::copy(a, a + s->pitch, row.data());
+        std::copy(b, b + s->pitch, a);
+        std::copy(row.begin(), row.end(), b);
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) px[static_cast<size_t>(y) * s->pitch + x * 4 + 3] = 255;
+    const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+    if (!ok) reason = IMG_GetError();
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace Platform

@@ -1,0 +1,122 @@
+#pragma once
+// The desktop renderer: draws the engine's render data with OpenGL 3.3 core each frame, in the
+// frame's render phase. World pass through the main camera: MeshRenderers as lit single-colour
+// primitives, bent by the world-curvature shader globals; SpriteRenderers and WorldTexts as quads
+// oriented by their objects; particles as small round camera-facing quads. Then the screen
+// canvases in hierarchy order (by sorting order between canvases): images with their sprites,
+// tints and fills, and texts laid out in their rectangles. Sprites load from the assets folder
+// (PNG and whatever else the image loader reads), texts render in DejaVu Sans, each cached. A
+// missing sprite draws its plain rectangle and a missing font skips the texts, each warned about
+// once; nothing in here stops the game.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Rendering.h"
+#include "platform/Services.h"
+#include "platform/UI.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace Platform {
+
+class GameObject;
+
+inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class GlRenderer : public RenderService {
+public:
+    // Needs the window's GL context current. Null, with `reason`, when the GL setup fails.
+    static std::unique_ptr<GlRenderer> Create(std::filesystem::path assetsDir, std::string& reason,
+                                              std::filesystem::path fontPath = kDefaultFontPath);
+    ~GlRenderer() override;
+
+    void Render() override;
+    // Saves what the last Render() drew (still in the back buffer until the swap) as a PNG file.
+    bool SaveFrame(const std::filesystem::path& file, std::string& reason) const;
+    uint64_t FramesRendered() const { return m_frames; }
+
+private:
+    struct Texture {
+        unsigned id = 0;  // 0: missing (drawn as a plain rectangle)
+        int width = 0, height = 0;
+    };
+    struct TextEntry {
+        std::string text;
+        uint64_t key = 0;
+        Texture texture;
+        uint64_t lastUsed = 0;
+    };
+    struct MeshBuffers {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        int indexCount = 0;
+    };
+    struct MeshDraw {
+        glm::mat4 model;
+        Color color;
+        PrimitiveMesh mesh;
+    };
+    // A quad in the current pass: `model` maps the unit square (0..1 in x and y) into place.
+    struct QuadDraw {
+        glm::mat4 model{1.f};
+        Color color;
+        const Texture* texture = nullptr;
+        Vec4 localRect{0.f, 0.f, 1.f, 1.f};  // the part of the unit square drawn (fills)
+        bool flipX = false, flipY = false;
+        bool round = false;
+        int radial = 0;  // 0 none; else a radial fill
+        float fill = 1.f, startAngle = 0.f;
+        bool clockwise = true;
+    };
+
+    GlRenderer() = default;
+    bool Init(std::string& reason);
+    void Collect(GameObject& obj);
+    void DrawWorld(const Camera& camera);
+    void DrawCanvas(GameObject& obj);
+    void DrawImage(const Image& image);
+    void DrawText(const Text& text);
+    void DrawQuad(const QuadDraw& q);
+    const Texture* SpriteTexture(const Sprite& sprite);
+    TTF_Font* Font(int pixels, FontStyle style);
+    // The texture of a text at a pixel size (wrapped at `wrapPixels` when > 0), or null.
+    const Texture* TextTexture(const std::string& text, int pixels, FontStyle style, int wrapPixels, int hAlign);
+    void EvictTexts();
+    bool Hidden(const Graphic& g) const;
+
+    std::filesystem::path m_assets;
+    std::filesystem::path m_fontPath;
+    bool m_fontMissing = false;
+    bool m_ttfReady = false;
+    unsigned m_meshProgram = 0, m_quadProgram = 0;
+    // Uniform locations of the quad program, looked up once (it draws many quads a frame).
+    struct QuadUniforms {
+        int model, localRect, flip, color, useTex, tex, radial, fill, startAngle, clockwise, round;
+    } m_qu{};
+    MeshBuffers m_meshes[7];
+    unsigned m_quadVao = 0, m_quadVbo = 0;
+    glm::mat4 m_viewProj{1.f};
+    Vec3 m_cameraPos{0.f};
+    Vec4 m_curvature{0.f};
+    float m_distance = 0.f;
+    int m_curvatureId = -1, m_distanceId = -1;
+    uint64_t m_frames = 0;
+
+    std::unordered_map<std::string, Texture> m_sprites;
+    std::unordered_map<uint64_t, TextEntry> m_texts;
+    std::unordered_map<int, TTF_Font*> m_fonts;
+
+    // Per-frame lists, cleared and refilled (their storage is kept).
+    std::vector<GameObject*> m_roots;
+    std::vector<MeshDraw> m_meshDraws;
+    std::vector<QuadDraw> m_worldQuads;
+    std::vector<const ParticleSystem*> m_particleSystems;
+    std::vector<Canvas*> m_canvases;
+    std::vector<const Graphic*> m_hidden;  // graphics of toggles that are off
+};
+
+}  // namespace Platform

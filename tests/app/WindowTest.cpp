@@ -1,0 +1,279 @@
+// The desktop backend: the primitive shapes it draws, and real frames drawn through the executable
+// in a virtual X display (or offscreen), saved with --screenshot and read back pixel by pixel.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/sdl/Meshes.h"
+
+namespace fs = std::filesystem;
+using namespace Platform;
+
+namespace {
+
+// ---- primitive meshes ---------------------------------------------------------------------------
+
+struct ShapeCase {
+    PrimitiveMesh mesh;
+    Vec3 min, max;  // the documented bounds
+    bool closed;    // every normal points away from the shape's middle
+};
+
+TEST(PrimitiveMeshTest, ShapesHaveTheirSizesUnitNormalsAndValidTriangles) {
+    const ShapeCase cases[] = {
+        {PrimitiveMesh::Box, {-.5f, -.5f, -.5f}, {.5f, .5f, .5f}, true},
+        {PrimitiveMesh::Sphere, {-.5f, -.5f, -.5f}, {.5f, .5f, .5f}, true},
+        {PrimitiveMesh::Capsule, {-.5f, -1.f, -.5f}, {.5f, 1.f, .5f}, true},
+        {PrimitiveMesh::Cylinder, {-.5f, -1.f, -.5f}, {.5f, 1.f, .5f}, true},
+        {PrimitiveMesh::Cone, {-.5f, 0.f, -.5f}, {.5f, 1.f, .5f}, true},
+        {PrimitiveMesh::Plane, {-5.f, 0.f, -5.f}, {5.f, 0.f, 5.f}, false},
+        {PrimitiveMesh::Quad, {-.5f, -.5f, 0.f}, {.5f, .5f, 0.f}, false},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mesh));
+        const MeshData m = BuildPrimitiveMesh(c.mesh);
+        ASSERT_FALSE(m.indices.empty());
+        ASSERT_EQ(m.indices.size() % 3, 0u);
+        for (uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const MeshVertex& v : m.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            ASSERT_NEAR(glm::length(v.normal), 1.f, 1e-4f);
+        }
+        EXPECT_LT(glm::length(lo - c.min), 1e-4f) << lo.x << " " << lo.y << " " << lo.z;
+        EXPECT_LT(glm::length(hi - c.max), 1e-4f) << hi.x << " " << hi.y << " " << hi.z;
+        // No triangle is degenerate (a collapsed one would hide a wrong index).
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            const Vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                       d = m.vertices[m.indices[t + 2]].position;
+            if (c.mesh == PrimitiveMesh::Cone || c.mesh == PrimitiveMesh::Sphere || c.mesh == PrimitiveMesh::Capsule)
+                continue;  // pole and tip rings legitimately collapse to a point
+            ASSERT_GT(glm::length(glm::cross(b - a, d - a)), 1e-7f) << "triangle " << t / 3;
+        }
+        const Vec3 middle = (c.min + c.max) * 0.5f;
+        if (c.closed) {
+            for (const MeshVertex& v : m.vertices) ASSERT_GT(glm::dot(v.normal, v.position - middle), 0.f);
+        }
+    }
+    EXPECT_EQ(BuildPrimitiveMesh(PrimitiveMesh::Quad).vertices.front().normal, Vec3(0, 0, -1));  // faces -z
+    EXPECT_EQ(BuildPrimitiveMesh(PrimitiveMesh::Plane).vertices.front().normal, Vec3(0, 1, 0));
+}
+
+// ---- frames through the executable --------------------------------------------------------------
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+RunResult Shell(const std::string& cmd) {
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    const int st = pclose(p);
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+bool HaveXvfb() { return Shell("command -v xvfb-run").status == 0; }
+
+// A saved frame, as RGBA bytes, top row first.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    std::array<int, 3> At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+    bool Flat() const {
+        for (size_t i = 4; i < rgba.size(); i += 4)
+            if (rgba[i] != rgba[0] || rgba[i + 1] != rgba[1] || rgba[i + 2] != rgba[2]) return false;
+        return true;
+    }
+};
+
+Picture Load(const fs::path& file) {
+    Picture p;
+    SDL_Surface* s = IMG_Load(file.string().c_str());
+    if (!s) return p;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    p.width = rgba->w;
+    p.height = rgba->h;
+    p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(p.rgba.data() + static_cast<size_t>(y) * p.width * 4,
+                    static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch, static_cast<size_t>(p.width) * 4);
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+::testing::AssertionResult Near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 14) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > tolerance)
+            return ::testing::AssertionFailure() << "got (" << got[0] << "," << got[1] << "," << got[2] << ") want ("
+                                                 << want[0] << "," << want[1] << "," << want[2] << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// A course seen from behind the start: sky, ground, a red box ahead, a world text and a sprite
+// far down the course, a particle effect; on the canvas a title bar at the top, a radial fill
+// bottom left (its sprite file is not an image: drawn as a plain rectangle) and a half-filled bar
+// bottom right.
+constexpr const char* kScene = R"({"objects": [
+ {"name": "Main Camera", "tag": "MainCamera", "position": [0, 3, -8], "rotation": [12, 0, 0],
+  "components": [{"type": "Camera", "fields": {"backgroundColor": [0.45, 0.7, 0.95]}}]},
+ {"name": "Ground", "position": [0, 0, 45], "scale": [1.2, 1, 11],
+  "components": [{"type": "MeshRenderer", "fields": {"mesh": "Plane", "color": [0.35, 0.6, 0.3]}}]},
+ {"name": "Box", "position": [0, 0.5, 0],
+  "components": [{"type": "MeshRenderer", "fields": {"mesh": "Box", "color": [0.9, 0.15, 0.15]}}]},
+ {"name": "Sphere", "position": [-2.5, 0.5, 5],
+  "components": [{"type": "MeshRenderer", "fields": {"mesh": "Sphere", "color": [0.2, 0.3, 0.9]}}]},
+ {"name": "Board", "position": [0, 5, 40], "scale": [3, 3, 3],
+  "components": [{"type": "SpriteRenderer", "fields": {"sprite": "sprites/board.png", "color": [1, 1, 1]}}]},
+ {"name": "Sign", "position": [0, 8, 40],
+  "components": [{"type": "WorldText", "fields": {"text": "GREEN LIGHT", "size": 1.5, "color": [1, 1, 1]}}]},
+ {"name": "Sparks", "position": [1.5, 1, 0], "rotation": [-60, 0, 0],
+  "components": [{"type": "ParticleSystem", "fields": {"emissionRate": 600, "speed": 3, "size": 0.15, "color": [1, 0.9, 0.2]}}]},
+ {"name": "Canvas", "components": [{"type": "Canvas", "fields": {}}], "children": [
+  {"name": "TopBar", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 160], "anchoredPosition": [0, 0]}},
+    {"type": "Image", "fields": {"color": [0.1, 0.1, 0.2]}}], "children": [
+   {"name": "Title", "components": [
+     {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+     {"type": "Text", "fields": {"text": "LEVEL 1", "fontSize": 80, "color": [1, 1, 1], "fontStyle": "Bold"}}]}]},
+  {"name": "Radial", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [200, 200], "anchoredPosition": [40, 40]}},
+    {"type": "Image", "fields": {"sprite": "sprites/broken.png", "color": [1, 0.3, 0.6], "type": "Filled", "fillMethod": "Radial360", "fillOrigin": "Top", "fillAmount": 0.75}}]},
+  {"name": "Bar", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "sizeDelta": [400, 60], "anchoredPosition": [-40, 80]}},
+    {"type": "Image", "fields": {"color": [0.2, 0.9, 0.9], "type": "Filled", "fillMethod": "Horizontal", "fillOrigin": "Left", "fillAmount": 0.5}}]}
+ ]}
+]})";
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("stopgo-window-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "assets" / "scenes");
+        fs::create_directories(dir / "assets" / "sprites");
+        std::ofstream(dir / "assets" / "scenes" / "build.json") << R"({"scenes": ["Course"]})";
+        std::ofstream(dir / "assets" / "scenes" / "Course.json") << kScene;
+        std::ofstream(dir / "assets" / "sprites" / "broken.png") << "not an image";
+        // The board: yellow top half, blue bottom half, so a flipped sprite shows.
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Rect top{0, 0, 64, 16}, bottom{0, 16, 64, 16};
+        SDL_FillRect(s, &top, SDL_MapRGBA(s->format, 255, 230, 0, 255));
+        SDL_FillRect(s, &bottom, SDL_MapRGBA(s->format, 0, 60, 255, 255));
+        IMG_SavePNG(s, (dir / "assets" / "sprites" / "board.png").string().c_str());
+        SDL_FreeSurface(s);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Stopgo(const std::string& args) const {
+        return std::string(SG_STOPGO) + " " + args + " --data-dir " + (dir / "data").string();
+    }
+    fs::path dir;
+};
+
+TEST_F(WindowTest, ShippedAssetsGiveAShotOfTheWindowsSize) {
+    if (!HaveXvfb()) GTEST_SKIP() << "no xvfb-run";
+    const fs::path shot = dir / "out.png";
+    const RunResult r = Shell("xvfb-run -a " + Stopgo("--screenshot " + shot.string()));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Picture p = Load(shot);
+    EXPECT_EQ(p.width, 540);
+    EXPECT_EQ(p.height, 960);
+}
+
+TEST_F(WindowTest, ADrawnFrameIsUprightWithTheWorldUnderTheCanvas) {
+    if (!HaveXvfb()) GTEST_SKIP() << "no xvfb-run";
+    const fs::path shot = dir / "course.png";
+    const RunResult r =
+        Shell("xvfb-run -a " + Stopgo("--screenshot " + shot.string() + " --assets " + (dir / "assets").string()));
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The file that is not an image is named once, however many frames draw it.
+    const size_t warned = r.out.find("cannot load sprite");
+    ASSERT_NE(warned, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cannot load sprite", warned + 1), std::string::npos) << r.out;
+
+    const Picture p = Load(shot);
+    ASSERT_EQ(p.width, 540);
+    ASSERT_EQ(p.height, 960);
+    ASSERT_FALSE(p.Flat());
+    // Screen y is up: the bar anchored at the canvas top is at the image top, the sky above the
+    // ground, the ground under the camera at the bottom.
+    EXPECT_TRUE(Near(p.At(20, 10), {26, 26, 51}));
+    EXPECT_TRUE(Near(p.At(270, 200), {115, 178, 242}));
+    const auto ground = p.At(270, 700);
+    EXPECT_TRUE(ground[1] > ground[0] + 40 && ground[1] > ground[2] + 40) << ground[0] << "," << ground[1] << "," << ground[2];
+    // The red box straight ahead of the camera, in the middle column below the horizon.
+    int red = 0;
+    for (int y = 480; y < 660; ++y) {
+        const auto c = p.At(270, y);
+        if (c[0] > 120 && c[1] < 60 && c[2] < 60) ++red;
+    }
+    EXPECT_GT(red, 40);
+    // The title is written in white inside the bar.
+    int white = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 540; ++x) {
+            const auto c = p.At(x, y);
+            if (c[0] > 230 && c[1] > 230 && c[2] > 230) ++white;
+        }
+    EXPECT_GT(white, 300);
+    // The board far down the course: its sprite's top half (yellow) above its bottom half (blue).
+    int yellowRow = -1, blueRow = -1;
+    for (int y = 150; y < 480 && (yellowRow < 0 || blueRow < 0); ++y) {
+        const auto c = p.At(270, y);
+        if (yellowRow < 0 && c[0] > 200 && c[1] > 180 && c[2] < 80) yellowRow = y;
+        if (blueRow < 0 && c[2] > 200 && c[0] < 60) blueRow = y;
+    }
+    ASSERT_GE(yellowRow, 0);
+    ASSERT_GE(blueRow, 0);
+    EXPECT_LT(yellowRow, blueRow);
+    // Radial fill of three quarters from the top, clockwise: all but the top-left quarter. The
+    // rectangle is 100 px at 20 px from the bottom-left corner (canvas scale 0.5).
+    const std::array<int, 3> pink{255, 77, 153};
+    EXPECT_TRUE(Near(p.At(95, 915), pink));   // bottom right quarter
+    EXPECT_TRUE(Near(p.At(45, 915), pink));   // bottom left
+    EXPECT_TRUE(Near(p.At(95, 865), pink));   // top right
+    EXPECT_FALSE(Near(p.At(45, 865), pink));  // top left: not filled
+    // The bar (200 px wide, its right edge 20 px from the right) is filled from the left by half.
+    const std::array<int, 3> cyan{51, 230, 230};
+    EXPECT_TRUE(Near(p.At(340, 905), cyan));
+    EXPECT_TRUE(Near(p.At(410, 905), cyan));
+    EXPECT_FALSE(Near(p.At(440, 905), cyan));
+}
+
+TEST_F(WindowTest, WithoutADisplayAPlainStartRunsHeadlessAndAShotIsDrawnOffscreen) {
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+    RunResult r = Shell(noDisplay + Stopgo("--frames 5"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("no window"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("headless"), std::string::npos) << r.out;
+
+    const fs::path shot = dir / "offscreen.png";
+    r = Shell(noDisplay + Stopgo("--screenshot " + shot.string() + " --assets " + (dir / "assets").string()));
+    if (r.status == 1 && r.out.find("cannot draw a screenshot") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL on this machine: " << r.out;
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Picture p = Load(shot);
+    EXPECT_EQ(p.width, 540);
+    EXPECT_EQ(p.height, 960);
+    EXPECT_FALSE(p.Flat());
+}
+
+}  // namespace
