@@ -379,7 +379,8 @@ void Engine::RootsInto(std::vector<GameObject*>& out) const {
             out.insert(out.end(), m_scenes[i].roots.begin(), m_scenes[i].roots.end());
 }
 
-GameObject* Engine::Find(std::string_view name) const {
+GameObject* Engine::FindFirst(const std::function<bool(const GameObject&)>& match) const {
+    // Depth first over the active objects of the loaded scenes, survivors first.
     std::vector<GameObject*> stack;
     auto roots = Roots();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
@@ -387,24 +388,18 @@ GameObject* Engine::Find(std::string_view name) const {
         GameObject* o = stack.back();
         stack.pop_back();
         if (!o->m_activeInHierarchy) continue;
-        if (o->m_name == name) return o;
+        if (match(*o)) return o;
         for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(*it);
     }
     return nullptr;
 }
 
+GameObject* Engine::Find(std::string_view name) const {
+    return FindFirst([&](const GameObject& o) { return o.m_name == name; });
+}
+
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-    std::vector<GameObject*> stack;
-    auto roots = Roots();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        if (!o->m_activeInHierarchy) continue;
-        if (o->m_tag == tag) return o;
-        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(*it);
-    }
-    return nullptr;
+    return FindFirst([&](const GameObject& o) { return o.m_tag == tag; });
 }
 
 // ---- copying ----------------------------------------------------------------------------------

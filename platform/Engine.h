@@ -230,6 +230,7 @@ private:
     };
 
     GameObject& NewObject(std::string name, GameObject* parent, int sceneSlot);
+    GameObject* FindFirst(const std::function<bool(const GameObject&)>& match) const;
     void AddRoot(GameObject& obj);
     void RemoveRoot(GameObject& obj);
     void SetHierarchyActive(GameObject& obj, bool parentActive);

@@ -43,6 +43,13 @@ int CaptureSink::Count(std::string_view text) const {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
 }
 
+LogCapture::LogCapture() : m_sink(std::make_shared<CaptureSink>()) {
+    Log::Console(false);
+    Log::AddSink(m_sink);
+}
+
+LogCapture::~LogCapture() { Log::RemoveSink(m_sink); }
+
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 

@@ -32,6 +32,23 @@ public:
     std::vector<LogLine> lines;
 };
 
+class Log;
+
+// Captures every log line for as long as it lives, with the console quiet: tests read
+// `capture->lines` or `capture->Contains(text)`.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    CaptureSink* operator->() const { return m_sink.get(); }
+    CaptureSink& operator*() const { return *m_sink; }
+
+private:
+    std::shared_ptr<CaptureSink> m_sink;
+};
+
 class Log {
 public:
     static void Info(std::string_view text);

@@ -70,10 +70,7 @@ class AudioControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::Console(false);
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
     }
-    void TearDown() override { Log::RemoveSink(log); }
 
     void Load(bool debug = true, bool twoControllers = false) {
         engine.SetSceneLibrary(SceneLibrary::FromFiles({{"scenes/build.json", R"({"scenes":["Audio"]})"},
@@ -102,7 +99,7 @@ protected:
     int Count(const std::string& text) const { return log->Count(text); }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
     AudioController* audio = nullptr;
     AudioSource* music = nullptr;
     AudioSource* fx = nullptr;

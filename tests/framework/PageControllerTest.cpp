@@ -66,14 +66,11 @@ class PageControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::Console(false);
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
         // The class-level slot outlives each test's engine; a handle from an earlier engine must not
         // be read against this one.
         PageController::instance = nullptr;
     }
     void TearDown() override {
-        Log::RemoveSink(log);
         PageController::instance = nullptr;
     }
 
@@ -120,7 +117,7 @@ protected:
     }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
 };
 
 const std::string kFinishedOn = "] finished transitioning to <color=#0f0>on</color>.";

@@ -70,10 +70,7 @@ public:
 protected:
     void SetUp() override {
         Log::Console(false);
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
     }
-    void TearDown() override { Log::RemoveSink(log); }
 
     void Open(const SceneSetup& s = {}) {
         engine.SetSceneLibrary(SceneLibrary::FromFiles({
@@ -116,7 +113,7 @@ protected:
     }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
 };
 
 TEST_F(SceneControllerTest, LoadByIndexWithoutLoadingPageIsIssuedAtOnceAndAlwaysAccepted) {

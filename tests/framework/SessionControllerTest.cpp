@@ -54,11 +54,8 @@ class SessionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::Console(false);
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
         engine.utcNow = [this] { return utc; };
     }
-    void TearDown() override { Log::RemoveSink(log); }
 
     void Open(bool sceneController = true) {
         std::map<std::string, std::string> files = {
@@ -78,7 +75,7 @@ protected:
     int ActiveIndex() const { return engine.ActiveScene().buildIndex; }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
     int64_t utc = kStartUtc;
 };
 

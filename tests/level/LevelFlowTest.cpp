@@ -56,8 +56,6 @@ protected:
         // Each test has an engine of its own; a handle kept in a class-level slot from an earlier
         // engine would name an unrelated component of this one.
         PageController::instance.Reset();
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         analyticsFile = std::filesystem::temp_directory_path() /
                         ("sg-levelflow-" + std::to_string(getpid()) + "-" + info->name() + ".jsonl");
@@ -68,7 +66,6 @@ protected:
         Frames(30);  // the entry page plays its way on
     }
     void TearDown() override {
-        Log::RemoveSink(log);
         std::filesystem::remove(analyticsFile);
     }
 
@@ -134,7 +131,7 @@ protected:
     }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
     std::filesystem::path analyticsFile;
     std::set<std::pair<uint32_t, uint32_t>> bulletsSeen;
     GameController* gc = nullptr;

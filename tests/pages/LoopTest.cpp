@@ -57,8 +57,6 @@ class Loop : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::Console(false);
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
               ("sg-loop-" + std::to_string(getpid()) + "-" + info->name());
@@ -74,7 +72,6 @@ protected:
         });
     }
     void TearDown() override {
-        Log::RemoveSink(log);
         std::filesystem::remove_all(dir);
     }
 
@@ -228,7 +225,7 @@ protected:
     }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
     std::filesystem::path dir;
     std::vector<int> loads;
     double loadedAt = 0.0;

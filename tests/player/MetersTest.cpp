@@ -48,10 +48,7 @@ class MetersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::Console(false);
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
     }
-    void TearDown() override { Log::RemoveSink(log); }
 
     // A ground, a canvas with a meter fill and a progress bar (both authored at 0.6), then the
     // given objects, then the runner at the origin facing +z.
@@ -86,7 +83,7 @@ protected:
     }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
     GameObject* runner = nullptr;
     Image* fill = nullptr;
     Image* bar = nullptr;

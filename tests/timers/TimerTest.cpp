@@ -54,10 +54,7 @@ class TimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::Console(false);
-        log = std::make_shared<CaptureSink>();
-        Log::AddSink(log);
     }
-    void TearDown() override { Log::RemoveSink(log); }
 
     void Load(const json& scene) {
         engine.SetSceneLibrary(SceneLibrary::FromFiles(
@@ -80,7 +77,7 @@ protected:
     }
 
     Engine engine;
-    std::shared_ptr<CaptureSink> log;
+    LogCapture log;
     Timer* timer = nullptr;
     ScaleAnimation* pulse = nullptr;
     Text* text = nullptr;
