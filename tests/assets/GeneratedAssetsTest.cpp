@@ -1,0 +1,248 @@
+// The generated sprites and sounds: each file the folders' README tables list is a well-formed PNG
+// of the stated size or WAV of the stated length, nothing unlisted lies beside them, and running
+// the generators again writes exactly the checked-in bytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSprites = fs::path(SG_ASSETS) / "sprites";
+const fs::path kSounds = fs::path(SG_ASSETS) / "sounds";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+uint32_t Be32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
+}
+uint32_t Le32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+
+// The README's table: file name -> second column.
+std::map<std::string, std::string> Table(const fs::path& readme) {
+    std::map<std::string, std::string> rows;
+    std::istringstream in(ReadAll(readme));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| ", 0) != 0 || line.rfind("| File", 0) == 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream cs(line.substr(1));
+        for (std::string c; std::getline(cs, c, '|');) {
+            c.erase(0, c.find_first_not_of(' '));
+            c.erase(c.find_last_not_of(' ') + 1);
+            cells.push_back(c);
+        }
+        EXPECT_TRUE(rows.emplace(cells.at(0), cells.at(1)).second) << "listed twice: " << cells[0];
+    }
+    return rows;
+}
+
+std::set<std::string> FilesWithExtension(const fs::path& dir, const std::string& ext) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ext) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::set<std::string> Keys(const std::map<std::string, std::string>& m) {
+    std::set<std::string> k;
+    for (const auto& [name, _] : m) k.insert(name);
+    return k;
+}
+
+struct Png {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // unfiltered pixels
+};
+
+// Walks the chunks (checking every CRC), requires IHDR first and IEND last, and inflates and
+// unfilters the pixels of an 8-bit RGBA image. Failures are reported against `name`.
+Png ParsePng(const std::string& b, const std::string& name) {
+    Png png;
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    if (b.compare(0, 8, signature) != 0) {
+        ADD_FAILURE() << name << ": no PNG signature";
+        return png;
+    }
+    std::string idat, last;
+    size_t at = 8;
+    while (at + 12 <= b.size()) {
+        const uint32_t len = Be32(b, at);
+        const std::string type = b.substr(at + 4, 4);
+        if (at + 12 + len > b.size()) break;
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), len + 4));
+        EXPECT_EQ(crc, Be32(b, at + 8 + len)) << name << ": bad CRC on " << type;
+        if (at == 8) {
+            EXPECT_EQ(type, "IHDR") << name;
+            EXPECT_EQ(len, 13u) << name;
+            png.width = Be32(b, at + 8);
+            png.height = Be32(b, at + 12);
+            EXPECT_EQ(uint8_t(b[at + 16]), 8) << name << ": bit depth";
+            EXPECT_EQ(uint8_t(b[at + 17]), 6) << name << ": colour type (RGBA)";
+            EXPECT_EQ(uint8_t(b[at + 20]), 0) << name << ": interlace";
+        }
+        if (type == "IDAT") idat += b.substr(at + 8, len);
+        last = type;
+        at += 12 + len;
+    }
+    EXPECT_EQ(at, b.size()) << name << ": trailing or truncated bytes";
+    EXPECT_EQ(last, "IEND") << name;
+
+    const size_t stride = size_t(png.width) * 4;
+    std::vector<uint8_t> raw((stride + 1) * png.height);
+    uLongf rawSize = uLongf(raw.size());
+    if (uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(idat.data()), uLong(idat.size())) != Z_OK ||
+        rawSize != raw.size()) {
+        ADD_FAILURE() << name << ": pixel data does not inflate to " << raw.size() << " bytes";
+        return png;
+    }
+    png.rgba.assign(stride * png.height, 0);
+    for (uint32_t y = 0; y < png.height; ++y) {
+        const uint8_t filter = raw[y * (stride + 1)];
+        const uint8_t* in = &raw[y * (stride + 1) + 1];
+        uint8_t* row = &png.rgba[y * stride];
+        const uint8_t* up = y ? row - stride : nullptr;
+        if (filter > 4) {
+            ADD_FAILURE() << name << ": filter type " << int(filter) << " on row " << y;
+            return png;
+        }
+        for (size_t i = 0; i < stride; ++i) {
+            const int a = i >= 4 ? row[i - 4] : 0, u = up ? up[i] : 0, c = (up && i >= 4) ? up[i - 4] : 0;
+            int pred = 0;
+            if (filter == 1) pred = a;
+            if (filter == 2) pred = u;
+            if (filter == 3) pred = (a + u) / 2;
+            if (filter == 4) {
+                const int p = a + u - c, pa = std::abs(p - a), pb = std::abs(p - u), pc = std::abs(p - c);
+                pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? u : c);
+            }
+            row[i] = uint8_t(in[i] + pred);
+        }
+    }
+    return png;
+}
+
+// Runs a generator into a fresh temporary folder and returns the folder.
+fs::path Regenerate(const std::string& generator, const std::string& folder) {
+    const fs::path out = fs::temp_directory_path() / ("sg_assets_" + std::to_string(getpid())) / folder;
+    fs::remove_all(out);
+    const std::string cmd = "\"" + generator + "\" \"" + out.string() + "\"";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+}
+
+}  // namespace
+
+TEST(GeneratedAssets, SpritesAreListedRgbaPngsOfTheirSizeWithVisibleUnclippedContent) {
+    const auto table = Table(kSprites / "README.md");
+    ASSERT_GE(table.size(), 40u);
+    EXPECT_EQ(Keys(table), FilesWithExtension(kSprites, ".png")) << "README table and folder differ";
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(table.count("skin_" + std::to_string(k) + ".png")) << k;
+
+    for (const auto& [name, size] : table) {
+        SCOPED_TRACE(name);
+        unsigned w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(size.c_str(), "%u x %u", &w, &h), 2) << "size cell: " << size;
+        const Png png = ParsePng(ReadAll(kSprites / name), name);
+        EXPECT_EQ(png.width, w);
+        EXPECT_EQ(png.height, h);
+        if (png.rgba.empty()) continue;
+        int visible = 0, edge = 0;
+        for (uint32_t y = 0; y < png.height; ++y)
+            for (uint32_t x = 0; x < png.width; ++x) {
+                const uint8_t a = png.rgba[(size_t(y) * png.width + x) * 4 + 3];
+                visible += a > 0;
+                // Shapes keep inside the canvas: a drawing cut off at the border shows as opaque edge pixels.
+                if ((x == 0 || y == 0 || x + 1 == png.width || y + 1 == png.height) && a > 64) ++edge;
+            }
+        EXPECT_GT(visible, int(png.width * png.height / 50)) << "next to nothing drawn";
+        if (name != "white.png") {
+            EXPECT_EQ(edge, 0) << "drawing runs off the canvas";
+        }
+    }
+}
+
+TEST(GeneratedAssets, SoundsAreListedMonoPcmWavsOfTheirLengthAndLoopsJoinCleanly) {
+    const auto table = Table(kSounds / "README.md");
+    EXPECT_EQ(Keys(table), FilesWithExtension(kSounds, ".wav")) << "README table and folder differ";
+    for (const char* needed : {"click.wav", "coin.wav", "win.wav", "lose.wav", "gunshot.wav", "board_flip.wav",
+                               "run_loop.wav", "music_loop.wav"})
+        EXPECT_TRUE(table.count(needed)) << needed;
+
+    uintmax_t total = 0;
+    for (const auto& [name, seconds] : table) {
+        SCOPED_TRACE(name);
+        const std::string b = ReadAll(kSounds / name);
+        total += b.size();
+        ASSERT_GE(b.size(), 44u);
+        ASSERT_EQ(b.substr(0, 4), "RIFF");
+        EXPECT_EQ(Le32(b, 4), b.size() - 8) << "RIFF size";
+        ASSERT_EQ(b.substr(8, 8), "WAVEfmt ");
+        ASSERT_EQ(Le32(b, 16), 16u);
+        EXPECT_EQ(Le16(b, 20), 1) << "PCM";
+        EXPECT_EQ(Le16(b, 22), 1) << "mono";
+        EXPECT_EQ(Le32(b, 24), 22050u) << "rate";
+        EXPECT_EQ(Le32(b, 28), 22050u * 2) << "byte rate";
+        EXPECT_EQ(Le16(b, 32), 2) << "block align";
+        EXPECT_EQ(Le16(b, 34), 16) << "bits";
+        ASSERT_EQ(b.substr(36, 4), "data");
+        const uint32_t bytes = Le32(b, 40);
+        ASSERT_EQ(bytes, b.size() - 44) << "data size";
+        const size_t n = bytes / 2;
+        EXPECT_EQ(long(n), std::lround(std::stod(seconds) * 22050)) << "length against the table";
+
+        std::vector<int> s(n);
+        for (size_t i = 0; i < n; ++i) s[i] = int16_t(Le16(b, 44 + i * 2));
+        int peak = 0, jump = 0;
+        for (size_t i = 0; i < n; ++i) {
+            peak = std::max(peak, std::abs(s[i]));
+            if (i) jump = std::max(jump, std::abs(s[i] - s[i - 1]));
+        }
+        EXPECT_GT(peak, 32767 / 4) << "too quiet";
+        EXPECT_LT(peak, 32767) << "clipped";
+        if (name.find("_loop.") != std::string::npos)
+            EXPECT_LE(std::abs(s.back() - s.front()), jump) << "the loop clicks where it wraps";
+        else
+            EXPECT_LT(std::abs(s.back()), 32767 / 100) << "a one-shot sound ends abruptly";
+    }
+    EXPECT_LT(total, 2u * 1024 * 1024) << "sounds should stay small";
+}
+
+TEST(GeneratedAssets, GeneratorsRewriteTheCheckedInBytes) {
+    const struct {
+        const char* generator;
+        fs::path folder;
+        const char* ext;
+    } cases[] = {{SG_SPRITEGEN, kSprites, ".png"}, {SG_SOUNDGEN, kSounds, ".wav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.generator);
+        const fs::path fresh = Regenerate(c.generator, c.folder.filename().string());
+        const auto made = FilesWithExtension(fresh, c.ext);
+        EXPECT_EQ(made, FilesWithExtension(c.folder, c.ext)) << "generated and checked-in file sets differ";
+        for (const std::string& name : made)
+            EXPECT_TRUE(ReadAll(fresh / name) == ReadAll(c.folder / name)) << name << " differs from the checked-in file";
+        fs::remove_all(fresh.parent_path());
+    }
+}
