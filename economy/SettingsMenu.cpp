@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "economy/SettingsMenuItem.h"
+#include "platform/Audio.h"
 #include "platform/GameObject.h"
 #include "platform/Registry.h"
 #include "platform/Tween.h"
@@ -24,6 +25,7 @@ TweenHandle FadeIcon(const Ref<Image>& img, float to, float duration) {
 }  // namespace
 
 void SettingsMenu::Start() {
+    Platform::AudioListener::Mute(mute);  // an authored setting takes effect from the start
     if (!instance) instance = this;
 
     Transform& self = transform();
@@ -82,10 +84,15 @@ void SettingsMenu::ToggleMenu() {
 }
 
 void SettingsMenu::OnItemClick(int index) {
-    if (index == 0) mute = !mute;
+    if (index == 0) Mute(!mute);
 }
 
-void SettingsMenu::SetSound() { mute = !mute; }
+void SettingsMenu::SetSound() { Mute(!mute); }
+
+void SettingsMenu::Mute(bool value) {
+    mute = value;
+    Platform::AudioListener::Mute(mute);
+}
 
 // Nothing on this menu controls vibration yet; the handler is there for scene data to bind.
 void SettingsMenu::SetVibration() {}

@@ -35,7 +35,8 @@ public:
 
     bool mute = false;
     bool Mute() const { return mute; }
-    void Mute(bool value) { mute = value; }
+    // The flag also silences the whole game (the platform's master mute).
+    void Mute(bool value);
 
     bool isExpanded = false;
     // The main button's world x and y, taken before the first frame.

@@ -22,7 +22,7 @@ void SettingsMenuItem::OnDestroy() {
 
 void SettingsMenuItem::OnItemClick() {
     if (index == 0)
-        if (SettingsMenu* menu = settingsMenu.Get()) menu->mute = !menu->mute;
+        if (SettingsMenu* menu = settingsMenu.Get()) menu->Mute(!menu->Mute());
     Image* icon = img.Get();
     if (isOn) {
         if (icon) icon->sprite = on;

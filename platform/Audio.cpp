@@ -257,4 +257,18 @@ void RegisterAudioComponents() {
     });
 }
 
+float AudioSource::EffectiveVolume() const {
+    const AudioSystem* sys = System();
+    return mute || (sys && sys->Muted()) ? 0.f : Volume();
+}
+
+bool AudioListener::Mute() {
+    AudioSystem* sys = Engine::HasCurrent() ? AudioSystem::Of(Engine::Current()) : nullptr;
+    return sys && sys->Muted();
+}
+
+void AudioListener::Mute(bool muted) {
+    if (AudioSystem* sys = Engine::HasCurrent() ? AudioSystem::Of(Engine::Current()) : nullptr) sys->Muted(muted);
+}
+
 }  // namespace Platform

@@ -99,6 +99,11 @@ public:
     // The engine's audio system, or null when another audio service is installed.
     static AudioSystem* Of(Engine& engine);
 
+    // Silences every source while set (the player's mute setting); sources keep playing silently,
+    // so unmuting resumes them where they are.
+    bool Muted() const { return m_muted; }
+    void Muted(bool muted) { m_muted = muted; }
+
 private:
     friend class AudioSource;
     void Add(AudioSource* s);
@@ -108,6 +113,13 @@ private:
     std::map<std::string, AudioClipPtr, std::less<>> m_clips;
     std::vector<AudioSource*> m_sources;  // live sources
     uint32_t m_nextVoice = 1;
+    bool m_muted = false;
+};
+
+// The listener of the running game: the master mute.
+struct AudioListener {
+    static bool Mute();
+    static void Mute(bool muted);
 };
 
 // A sound emitter on a scene object. Play() starts the clip from the beginning (again, if it was
@@ -140,7 +152,7 @@ public:
 private:
     friend class AudioSystem;
     friend void RegisterAudioComponents();
-    float EffectiveVolume() const { return mute ? 0.f : Volume(); }
+    float EffectiveVolume() const;
     AudioSystem* System() const;
 
     AudioClipPtr m_clip;

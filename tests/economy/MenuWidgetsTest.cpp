@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Audio.h"
 #include "economy/ButtonExtension.h"
 #include "economy/Pagination.h"
 #include "economy/SettingsMenu.h"
@@ -254,9 +255,11 @@ TEST_F(MenuWidgetsTest, SettingsItemsSwitchTheirOwnIconAndOnlyTheFirstSwitchesMu
 
     Tap("Item0");
     EXPECT_TRUE(menu->Mute());
+    EXPECT_TRUE(Platform::AudioListener::Mute());  // the flag silences the game
     EXPECT_EQ(ImageOf("Item0").sprite.path, "sprites/off.png");
     Tap("Item0");
     EXPECT_FALSE(menu->Mute());
+    EXPECT_FALSE(Platform::AudioListener::Mute());
     EXPECT_EQ(ImageOf("Item0").sprite.path, "sprites/on.png");
     EXPECT_FALSE(Obj("Item0").GetComponent<SettingsMenuItem>()->isOn);
 

@@ -1,6 +1,8 @@
 // Sound clips from WAV files, and audio sources playing through the headless output.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstring>
 
 #include "platform/Audio.h"
@@ -169,6 +171,45 @@ TEST_F(AudioTest, MissingDeviceRunsSilentWithOneWarning) {
     Frames(7);
     EXPECT_FALSE(s->IsPlaying());
     EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Records the volume each voice was last given.
+struct VolumeRecorder : Platform::AudioOutput {
+    std::map<uint32_t, float>* volumes;
+    explicit VolumeRecorder(std::map<uint32_t, float>* v) : volumes(v) {}
+    void Play(uint32_t voice, const Platform::AudioClip&, double, float volume, bool) override { (*volumes)[voice] = volume; }
+    void Stop(uint32_t) override {}
+    void Pause(uint32_t, bool) override {}
+    void SetVolume(uint32_t voice, float volume) override { (*volumes)[voice] = volume; }
+    void SetLoop(uint32_t, bool) override {}
+};
+
+TEST(AudioListenerTest, MasterMuteSilencesEverySourceAndUnmuteRestoresIt) {
+    Platform::LogCapture log;
+    Platform::Engine engine;
+    std::map<uint32_t, float> volumes;
+    Platform::AudioSystem::Of(engine)->SetOutput(std::make_unique<VolumeRecorder>(&volumes));
+    Platform::GameObject& o = engine.CreateObject("speaker");
+    auto* source = o.AddComponent<Platform::AudioSource>();
+    source->Clip(Platform::AudioClip::ParseWav(Silence(10.0), "long.wav"));
+    source->Volume(0.7f);
+    source->Play();
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_FLOAT_EQ(volumes.begin()->second, 0.7f);
+
+    Platform::AudioListener::Mute(true);
+    engine.Frame(1.0 / 60);
+    EXPECT_FLOAT_EQ(volumes.begin()->second, 0.f);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_FLOAT_EQ(source->Volume(), 0.7f);  // its own setting stays
+
+    Platform::AudioListener::Mute(false);
+    engine.Frame(1.0 / 60);
+    EXPECT_FLOAT_EQ(volumes.begin()->second, 0.7f);
 }
 
 }  // namespace
