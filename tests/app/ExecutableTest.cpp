@@ -61,8 +61,14 @@ TEST_F(ExecutableTest, BadCommandLinesExitTwoAndWriteNothing) {
     EXPECT_NE(Stopgo("--frames 1x").out.find("option --frames: '1x' is not a valid number"), std::string::npos);
 }
 
-TEST_F(ExecutableTest, HeadlessRunStoresNothingUnaskedAndPrefsListsSorted) {
-    RunResult r = Stopgo("--headless --frames 30 --data-dir " + dir.string() + " --log " + (dir / "log.txt").string());
+TEST_F(ExecutableTest, HeadlessRunOpensTheStoreAndPrefsListsItSorted) {
+    // A scene of its own, so what the game stores at start-up does not enter the listing.
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "scenes");
+    std::ofstream(assets / "scenes/build.json") << R"({"scenes":["Empty"]})";
+    std::ofstream(assets / "scenes/Empty.json") << R"({"objects":[{"name":"Nothing"}]})";
+    RunResult r = Stopgo("--headless --frames 30 --assets " + assets.string() + " --data-dir " + dir.string() +
+                         " --log " + (dir / "log.txt").string());
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_TRUE(fs::exists(dir / "prefs.sqlite3"));
     {
