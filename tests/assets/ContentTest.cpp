@@ -1,0 +1,419 @@
+// The game's shipped content (assets/): every scene and template loads; the start scene holds the
+// pages, the framework controllers, the shop and the wiring a player expects; every level holds
+// the systems a level needs; no development aid ships; and every level, played from start-up
+// through the real UI and frame loop, is won by a careful player with time to spare and lost by
+// one who holds the screen down.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "contestants/Characters.h"
+#include "contestants/CharactersManager.h"
+#include "contestants/StudentsMovement.h"
+#include "dressing/CameraController.h"
+#include "dressing/Cannon.h"
+#include "dressing/CurvedWorld.h"
+#include "dressing/FireGun.h"
+#include "dressing/PositionAnimation.h"
+#include "dressing/RotationAnimation.h"
+#include "dressing/ScaleAnimation.h"
+#include "economy/CoinsManager.h"
+#include "economy/Item.h"
+#include "economy/LevelProgress.h"
+#include "economy/PlayerCharacters.h"
+#include "economy/SettingsMenu.h"
+#include "economy/StoreManager.h"
+#include "framework/audio/AudioController.h"
+#include "framework/menu/Page.h"
+#include "framework/menu/PageController.h"
+#include "framework/scene/SceneController.h"
+#include "framework/session/SessionController.h"
+#include "level/GameController.h"
+#include "level/LevelEnd.h"
+#include "level/LevelManager.h"
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Registry.h"
+#include "platform/Rendering.h"
+#include "platform/SceneData.h"
+#include "platform/UI.h"
+#include "pages/MenuPage.h"
+#include "pages/WinPage.h"
+#include "player/PlayerControlle.h"
+#include "player/PlayerMovment.h"
+#include "player/PlayerProgress.h"
+#include "player/Regdolle.h"
+#include "player/SpeedController.h"
+#include "timers/Timer.h"
+
+using namespace Platform;
+using KestrelCore::Audio::AudioController;
+using KestrelCore::Menu::Page;
+using KestrelCore::Menu::PageController;
+using KestrelCore::Menu::PageType;
+using KestrelCore::Scene::SceneController;
+using KestrelCore::Session::SessionController;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kDt = 1.0 / 60.0;
+constexpr int kLevels = 6;
+// Where the player holds the screen to run: the middle of the screen, clear of every button.
+const Vec2 kRunPoint{270.f, 480.f};
+
+std::vector<std::string> BoundOps(const Button& b) {
+    std::vector<std::string> ops;
+    for (const auto& call : b.onClick.bound) ops.push_back(call.op->name);
+    return ops;
+}
+bool Binds(const Button& b, const std::string& op) {
+    const auto ops = BoundOps(b);
+    return std::find(ops.begin(), ops.end(), op) != ops.end();
+}
+
+// One engine with a fresh prefs store and the shipped assets.
+class ContentEngine {
+public:
+    explicit ContentEngine(const std::string& name) {
+        Log::Console(false);
+        dir = fs::temp_directory_path() / ("sg-content-" + std::to_string(getpid()) + "-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Random::Seed(11);
+        engine.SetPrefs(PrefsStore::Open(dir / "prefs.sqlite3"));
+        engine.SetAnalytics(std::make_unique<Analytics>(dir / Analytics::FileName));
+        library = SceneLibrary::Open(SG_ASSETS);
+        engine.SetSceneLibrary(library);
+    }
+    ~ContentEngine() {
+        engine.Quit();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(kDt);
+    }
+    // Runs frames until `done` holds or `seconds` have passed; true when it held.
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        for (int i = 0; i < static_cast<int>(std::ceil(seconds / kDt)); ++i) {
+            engine.Frame(kDt);
+            if (done()) return true;
+        }
+        return false;
+    }
+    GameObject* Obj(const std::string& path) {
+        const size_t slash = path.find('/');
+        GameObject* root = engine.Find(path.substr(0, slash));
+        if (!root || slash == std::string::npos) return root;
+        Transform* t = root->transform().Find(path.substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+    template <class T>
+    T* Only() {
+        auto all = engine.FindObjectsOfType<T>(true);
+        return all.size() == 1 ? all[0] : nullptr;
+    }
+    void Click(const std::string& path) {
+        GameObject* o = Obj(path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(o->ActiveInHierarchy()) << path;
+        ScriptedPointer::Of(engine)->Click(o->GetComponent<RectTransform>()->ScreenRect().Center());
+        Frames(2);
+    }
+
+    fs::path dir;
+    Engine engine;
+    std::shared_ptr<SceneLibrary> library;
+};
+
+// ---- loading ------------------------------------------------------------------------------------
+
+TEST(Content, EverySceneAndTemplateOfTheBuildLoads) {
+    ContentEngine c("load");
+    EXPECT_NO_THROW(c.library->ValidateAll(c.engine));
+    ASSERT_EQ(c.library->SceneCount(), kLevels + 1);
+    EXPECT_EQ(c.library->SceneName(0), "Start");
+    for (int i = 1; i <= kLevels; ++i) EXPECT_EQ(c.library->SceneName(i), "Level" + std::to_string(i));
+}
+
+// Development aids cap the frame rate or do nothing a player needs: none may ship, in a scene or in
+// a template placed by one.
+TEST(Content, NoDevelopmentAidShips) {
+    const std::set<std::string> aids = {"FramrateCounter", "Demo", "TestData", "TestAudio", "TestMenu", "TestScene"};
+    for (const std::string& t : aids) ASSERT_NE(Registry::Find(t), nullptr) << t << " is not a registered type";
+    int files = 0;
+    std::function<void(const nlohmann::json&, const std::string&)> scan = [&](const nlohmann::json& j,
+                                                                               const std::string& file) {
+        if (j.is_object()) {
+            if (j.contains("type") && j["type"].is_string()) {
+                EXPECT_FALSE(aids.count(j["type"].get<std::string>())) << file << " ships " << j["type"];
+            }
+            for (auto& [k, v] : j.items()) scan(v, file);
+        } else if (j.is_array()) {
+            for (auto& v : j) scan(v, file);
+        }
+    };
+    for (const char* sub : {"scenes", "templates"})
+        for (auto& e : fs::directory_iterator(fs::path(SG_ASSETS) / sub)) {
+            std::ifstream in(e.path());
+            scan(nlohmann::json::parse(in), e.path().filename().string());
+            ++files;
+        }
+    EXPECT_GE(files, kLevels + 2 + 5);
+    // The session controller's debug switch: scene 0's framework controllers are all quiet.
+    ContentEngine c("aids");
+    c.engine.LoadSceneNow(0);
+    EXPECT_FALSE(PageController::instance->debug);
+    EXPECT_FALSE(SceneController::instance->debug);
+    ASSERT_TRUE(AudioController::instance);
+    EXPECT_FALSE(AudioController::instance->debug);
+}
+
+// ---- the start scene ----------------------------------------------------------------------------
+
+TEST(Content, StartSceneHoldsThePagesTheControllersAndTheShop) {
+    ContentEngine c("start");
+    c.engine.LoadSceneNow(0);
+    c.Frames(1);
+    ASSERT_TRUE(PageController::instance);
+    ASSERT_TRUE(SceneController::instance);
+    ASSERT_TRUE(SessionController::instance);
+
+    // Five pages, one of each type, each turned on and off through its own animation.
+    std::set<PageType> types;
+    for (const auto& page : PageController::instance->pages) {
+        ASSERT_TRUE(page);
+        types.insert(page->type);
+        EXPECT_TRUE(page->useAnimation) << EnumName(page->type);
+        EXPECT_NE(page->GetComponent<Animator>(), nullptr) << EnumName(page->type);
+    }
+    EXPECT_EQ(types, (std::set<PageType>{PageType::Loading, PageType::MainMenuPage, PageType::PlayPage,
+                                         PageType::LosePage, PageType::WiningPage}));
+    EXPECT_EQ(PageController::instance->entryPage, PageType::MainMenuPage);
+
+    // The main menu: the level text, the play and shop buttons, the level progress bar.
+    auto* menu = c.Obj("Menu/MainMenu")->GetComponent<MenuPage>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->LevelText);
+    EXPECT_TRUE(Binds(*c.Obj("Menu/MainMenu/PlayButton")->GetComponent<Button>(), "Play"));
+    EXPECT_TRUE(Binds(*c.Obj("Menu/MainMenu/BottomTabs/ShopTab")->GetComponent<Button>(), "OpenShopMenu"));
+    auto* progress = c.Only<LevelProgress>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_GE(progress->LevelHolders.size(), 4u);
+    EXPECT_TRUE(progress->progressBar);
+
+    // The shop: at least six skins, one free and the dearest about 2000 coins, each a model on the
+    // runner.
+    StoreManager* store = menu->store.Get()->GetComponent<StoreManager>();
+    ASSERT_NE(store, nullptr);
+    ASSERT_GE(store->items.size(), 6u);
+    int lo = 1 << 30, hi = 0;
+    for (size_t k = 0; k < store->items.size(); ++k) {
+        ASSERT_TRUE(store->items[k]);
+        EXPECT_EQ(store->items[k]->index, static_cast<int>(k));
+        lo = std::min(lo, store->items[k]->price);
+        hi = std::max(hi, store->items[k]->price);
+    }
+    EXPECT_EQ(lo, 0);
+    EXPECT_GE(hi, 1500);
+    EXPECT_LE(hi, 2500);
+
+    // The wallet, the settings menu with its sound and vibration items, and the audio controller
+    // whose tracks every button's sound and the rewards play on.
+    EXPECT_NE(c.Only<CoinsManager>(), nullptr);
+    auto* settings = c.Only<SettingsMenu>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->transform().ChildCount(), 3);
+    ASSERT_TRUE(AudioController::instance);
+    EXPECT_GE(AudioController::instance->tracks.size(), 3u);
+    for (const auto& track : AudioController::instance->tracks) {
+        EXPECT_TRUE(track.source);
+        for (const auto& a : track.audio) EXPECT_TRUE(a.clip) << EnumName(a.type);
+    }
+    for (Button* b : c.engine.FindObjectsOfType<Button>(true))
+        EXPECT_TRUE(Binds(*b, "PlayAudio")) << b->gameObject().Name() << " makes no sound";
+
+    // The play, lose and win pages' controls.
+    EXPECT_TRUE(Binds(*c.Obj("Menu/Play/ReplayButton")->GetComponent<Button>(), "Replay"));
+    EXPECT_TRUE(Binds(*c.Obj("Menu/Play/SkipButton")->GetComponent<Button>(), "Skip"));
+    EXPECT_TRUE(Binds(*c.Obj("Menu/Lose/RetryButton")->GetComponent<Button>(), "Retry"));
+    EXPECT_TRUE(Binds(*c.Obj("Menu/Lose/SkipButton")->GetComponent<Button>(), "Skip"));
+    Button* cont = c.Obj("Menu/Win/ContinueButton")->GetComponent<Button>();
+    EXPECT_TRUE(Binds(*cont, "Continue"));
+    // One level won, one step of the level progress bar: bound where the win is acknowledged.
+    EXPECT_TRUE(Binds(*cont, "SetLevelProgress"));
+    EXPECT_TRUE(c.Obj("Menu/Win")->GetComponent<WinPage>()->coinsText);
+}
+
+// ---- the levels ---------------------------------------------------------------------------------
+
+struct LevelFacts {
+    float length = 0, green = 0, red = 0;
+    double clock = 0;
+    size_t crowd = 0;
+};
+
+TEST(Content, EveryLevelHoldsItsSystemsAndTheyGrowHarder) {
+    ContentEngine c("levels");
+    std::vector<LevelFacts> facts;
+    for (int i = 1; i <= kLevels; ++i) {
+        SCOPED_TRACE("level scene " + std::to_string(i));
+        c.engine.LoadSceneNow(i);
+        c.Frames(1);
+        GameController* game = c.Only<GameController>();
+        ASSERT_NE(game, nullptr);
+        ASSERT_TRUE(game->timer && game->charactersManager && game->levelManger && game->player);
+        EXPECT_NE(c.Only<LevelManager>(), nullptr);
+        EXPECT_NE(c.Only<CharactersManager>(), nullptr);
+        EXPECT_NE(c.Only<Timer>(), nullptr);
+        EXPECT_NE(c.Only<PlayerControlle>(), nullptr);
+        EXPECT_EQ(game->player->gameObject().Tag(), "Player");
+
+        // The runner: a ragdoll of about ten bones with the hips second, and a skin per shop offer.
+        Regdolle* rag = game->player->regdolle.Get();
+        ASSERT_NE(rag, nullptr);
+        EXPECT_GE(rag->allBodies.size(), 9u);
+        ASSERT_NE(rag->GetHips(), nullptr);
+        EXPECT_EQ(rag->GetHips()->gameObject().Name(), "Hips");
+        auto* skins = c.Only<PlayerCharacters>();
+        ASSERT_NE(skins, nullptr);
+        EXPECT_GE(skins->skins.size(), 6u);
+
+        // The crowd: 15 to 60 contestants, each numbered above its head.
+        const auto& crowd = game->charactersManager->characters;
+        EXPECT_GE(crowd.size(), 15u);
+        EXPECT_LE(crowd.size(), 60u);
+        for (const auto& ch : crowd) EXPECT_FALSE(ch->playerNumber->text.empty());
+
+        // The finish line, the camera, the meters and the dressing.
+        auto ends = c.engine.FindObjectsOfType<LevelEnd>();
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0]->gameObject().Tag(), "LevelEnd");
+        ASSERT_NE(Camera::Main(), nullptr);
+        EXPECT_EQ(Camera::Main()->gameObject().Tag(), "MainCamera");
+        EXPECT_NE(c.Only<CameraController>(), nullptr);
+        EXPECT_NE(c.Only<SpeedController>(), nullptr);
+        EXPECT_NE(c.Only<PlayerProgress>(), nullptr);
+        EXPECT_NE(c.Only<CurvedWorld>(), nullptr);
+        EXPECT_FALSE(c.engine.FindObjectsOfType<StudentsMovement>().empty());
+        EXPECT_FALSE(c.engine.FindObjectsOfType<PositionAnimation>().empty());
+        EXPECT_FALSE(c.engine.FindObjectsOfType<RotationAnimation>().empty());
+        EXPECT_FALSE(c.engine.FindObjectsOfType<ScaleAnimation>().empty());
+        int obstacles = 0, energy = 0;
+        for (Collider* col : c.engine.FindObjectsOfType<Collider>()) {
+            obstacles += col->gameObject().CompareTag("obstacle");
+            energy += col->gameObject().CompareTag("Energy");
+        }
+        EXPECT_GE(obstacles, 2);
+        EXPECT_GE(energy, 1);
+        if (i >= 2) {
+            EXPECT_FALSE(c.engine.FindObjectsOfType<Cannon>().empty());
+        }
+        if (i >= 3) {
+            EXPECT_FALSE(c.engine.FindObjectsOfType<FireGun>().empty());
+        }
+
+        LevelManager* lights = game->levelManger.Get();
+        facts.push_back({ends[0]->transform().Position().z, lights->greenLightTime, lights->redLightTime,
+                         game->timer->countdownTime, crowd.size()});
+    }
+    for (size_t i = 1; i < facts.size(); ++i) {
+        SCOPED_TRACE("level scene " + std::to_string(i + 1));
+        EXPECT_GT(facts[i].length, facts[i - 1].length);
+        EXPECT_GT(facts[i].crowd, facts[i - 1].crowd);
+        EXPECT_LE(facts[i].green, facts[i - 1].green);
+        EXPECT_GE(facts[i].red, facts[i - 1].red);
+        // A larger share of every light cycle spent standing still.
+        EXPECT_GT(facts[i].red / (facts[i].green + facts[i].red), facts[i - 1].red / (facts[i - 1].green + facts[i - 1].red));
+    }
+}
+
+// ---- playing them -------------------------------------------------------------------------------
+
+// Plays level scene `index` from start-up through the real UI: waits for the loading page to
+// leave, presses the main menu's play button, then holds the screen as `hold` says each frame until
+// the win or the lose page shows. Returns the simulated seconds from the play button to the end.
+struct Outcome {
+    bool won = false, lost = false;
+    double seconds = 0;
+    float movedInFirstSecond = 0;
+};
+Outcome Play(ContentEngine& c, int index, const std::function<bool(LevelManager&)>& hold) {
+    Outcome out;
+    c.engine.GetPrefs().SetInt("nextLevel", index);
+    c.engine.LoadSceneNow(0);
+    Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
+    EXPECT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == index && !loading->gameObject().ActiveSelf(); }, 6));
+    c.Click("Menu/MainMenu/PlayButton");
+    LevelManager* lights = c.Only<LevelManager>();
+    PlayerControlle* runner = c.Only<PlayerControlle>();
+    if (!lights || !runner) return out;
+    auto& pointer = *ScriptedPointer::Of(c.engine);
+    const float z0 = runner->transform().Position().z;
+    const double t0 = c.engine.Time().time;
+    bool held = false;
+    const double limit = GameController::instance->timer->countdownTime + 8;
+    for (int f = 0; f < static_cast<int>(limit / kDt); ++f) {
+        const bool want = hold(*lights);
+        if (want && !held) pointer.Press(kRunPoint);
+        if (!want && held) pointer.Release();
+        held = want;
+        c.engine.Frame(kDt);
+        if (f == 60) out.movedInFirstSecond = runner->transform().Position().z - z0;
+        out.won = PageController::instance->PageIsOn(PageType::WiningPage);
+        out.lost = PageController::instance->PageIsOn(PageType::LosePage);
+        if (out.won || out.lost) break;
+    }
+    if (held) pointer.Release();
+    out.seconds = c.engine.Time().time - t0;
+    return out;
+}
+
+class LevelPlay : public ::testing::TestWithParam<int> {};
+
+TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
+    const int index = GetParam();
+    {
+        ContentEngine c("careful" + std::to_string(index));
+        // Runs while the board reads GREEN LIGHT, lets go the moment it reads anything else.
+        const Outcome o = Play(c, index, [](LevelManager& l) { return l.text->text == "GREEN LIGHT"; });
+        EXPECT_GT(o.movedInFirstSecond, 2.f) << "the runner moves forward while the screen is held";
+        EXPECT_TRUE(o.won) << "lost after " << o.seconds << " s";
+        // The win page shows 2 s after the finish; the finish came with a third of the clock left.
+        ContentEngine probe("probe" + std::to_string(index));
+        probe.engine.LoadSceneNow(index);
+        const double countdown = probe.Only<Timer>()->countdownTime;
+        EXPECT_LT(o.seconds - 2.0, countdown * 0.75) << "won after " << o.seconds << " s of " << countdown;
+    }
+    {
+        ContentEngine c("held" + std::to_string(index));
+        const Outcome o = Play(c, index, [](LevelManager&) { return true; });
+        EXPECT_TRUE(o.lost);
+        EXPECT_FALSE(o.won);
+        LevelManager* lights = c.Only<LevelManager>();
+        ASSERT_NE(lights, nullptr);
+        // Caught by the first red phase, not by the clock.
+        EXPECT_LT(o.seconds, lights->greenLightTime + lights->redLightTime + 4.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kLevels + 1),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+}  // namespace

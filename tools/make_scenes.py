@@ -1,0 +1,706 @@
+#!/usr/bin/env python3
+"""Writes the game's scene data: the build list, the start scene (pages, shop, wallet, settings,
+audio), the six level scenes and the templates they place (runner, contestant, student, bullet,
+ball, coin, floating text).
+
+The output is checked in beside this script; the build does not run it. Run it from anywhere:
+
+    python3 tools/make_scenes.py          # writes assets/scenes and assets/templates
+    python3 tools/make_scenes.py --table  # also prints each level's tuning and timing check
+
+Sprites and sounds are referenced by the names the asset generators write (assets/sprites,
+assets/sounds). A missing file is left out (the object keeps its plain colour) and reported, so the
+scenes always load.
+
+Every level is checked here before it is written (see CheckLevel): a careful player who runs only
+while the board reads "GREEN LIGHT" reaches the finish with the clock at 1.5 to 2 times the time
+that takes, and a player who holds the screen from the start cannot reach it before the first red
+phase catches them.
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+ASSETS = os.path.join(ROOT, "assets")
+MISSING = set()
+
+# ---- the runner's tuning, shared by every level (world units, seconds) ----------------------------
+RUN_SPEED = 5.0      # normal forward speed
+FAST_SPEED = 8.0     # speed during an energy boost
+BOOST_TIME = 2.0     # length of a boost
+CORRIDOR = 4.5       # the runner's lateral corridor is [-CORRIDOR, CORRIDOR]
+FLIP = 0.4           # a board flip; the board's text changes when it ends
+GRACE = 1.0          # a red phase shows this long before the runner is watched
+GUN_HEIGHT = 12.0    # the guns' height on their towers beside the board
+
+# ---- the skins of the shop, one runner model each ----------------------------------------------
+SKIN_COLOURS = ["#2ecc5f", "#e84545", "#3b8bea", "#ffc21a", "#9a5cd6", "#ff8a1f", "#1fc7b4", "#f06bb0"]
+SKIN_TRIMS = ["#ffffff", "#2b2b2b", "#ffd23f", "#3a2a1a", "#ffe066", "#2b4c7e", "#124f48", "#6a2c8c"]
+SKIN_PRICES = [0, 150, 300, 500, 750, 1000, 1500, 2000]
+SKIN_TONE = "#f2c9a0"
+
+# ---- the levels --------------------------------------------------------------------------------
+# length: start line (z 0) to the finish line; green/red: phase lengths; clock: countdown seconds;
+# dead: [min, max) of the draw per red phase (k - 1 contestants are shot); curvature: the world bend.
+LEVELS = [
+    dict(length=50, contestants=15, green=4.5, red=2.5, clock=30, dead=(2, 3),
+         obstacles=[(-2.8, 14), (2.8, 30)], energy=[(0, 20), (0, 40)], students=[(18, 1.6)],
+         cannons=[], flames=[], curvature=(0, 0.4, 0), distance=0, ground="#7cc46a", sky="#a8dcff"),
+    dict(length=65, contestants=22, green=4.0, red=3.0, clock=42, dead=(2, 4),
+         obstacles=[(-2.6, 14), (2.6, 26), (-3.6, 40), (3.0, 52)], energy=[(0, 22), (0, 46)],
+         students=[(32, 1.8)], cannons=[(1, 48)], flames=[], curvature=(0, 0.6, 0), distance=5,
+         ground="#86c96e", sky="#9fd6ff"),
+    dict(length=80, contestants=30, green=3.5, red=3.0, clock=50, dead=(2, 4),
+         obstacles=[(-2.4, 12), (2.8, 22), (-3.4, 34), (2.4, 46), (-2.6, 58), (3.4, 68)],
+         energy=[(0, 20), (0, 42), (0, 62)], students=[(28, 2.0), (52, 1.8)],
+         cannons=[(-1, 38)], flames=[(1, 56)], curvature=(0.3, 0.8, 0), distance=8,
+         ground="#93c26a", sky="#ffd9a8"),
+    dict(length=95, contestants=40, green=3.5, red=3.5, clock=62, dead=(3, 5),
+         obstacles=[(2.4, 12), (-2.8, 22), (3.4, 32), (-2.4, 44), (2.6, 56), (-3.4, 66), (2.4, 78), (-2.6, 86)],
+         energy=[(0, 26), (0, 50), (0, 72)], students=[(20, 2.0), (48, 2.2), (70, 2.0)],
+         cannons=[(1, 42), (-1, 76)], flames=[(-1, 30), (1, 62)], curvature=(-0.4, 1.0, 0), distance=10,
+         ground="#d9c27a", sky="#ffc4a0"),
+    dict(length=110, contestants=50, green=3.0, red=3.5, clock=76, dead=(3, 6),
+         obstacles=[(-2.4, 10), (2.8, 20), (-3.2, 30), (2.4, 40), (-2.6, 50), (3.4, 60), (-2.4, 70),
+                    (2.6, 80), (-3.4, 90), (2.4, 100)],
+         energy=[(0, 24), (0, 54), (0, 84)], students=[(16, 2.2), (44, 2.4), (66, 2.2), (94, 2.4)],
+         cannons=[(-1, 36), (1, 64), (-1, 92)], flames=[(1, 26), (-1, 58), (1, 86)],
+         curvature=(0.6, 1.2, 0), distance=12, ground="#c9a56a", sky="#d7b4ff"),
+    dict(length=125, contestants=60, green=3.0, red=4.0, clock=90, dead=(4, 7),
+         obstacles=[(2.4, 10), (-2.8, 18), (3.4, 28), (-2.4, 38), (2.6, 48), (-3.4, 58), (2.4, 68),
+                    (-2.6, 78), (3.2, 88), (-2.4, 98), (2.6, 108), (-3.0, 116)],
+         energy=[(0, 22), (0, 52), (0, 80), (0, 104)],
+         students=[(14, 2.4), (40, 2.6), (62, 2.4), (86, 2.6), (110, 2.4)],
+         cannons=[(1, 34), (-1, 60), (1, 84), (-1, 112)], flames=[(-1, 24), (1, 46), (-1, 72), (1, 100)],
+         curvature=(-0.8, 1.4, 0), distance=15, ground="#8fb0c9", sky="#3a4a7a"),
+]
+
+
+# ---- small builders ---------------------------------------------------------------------------
+def sprite(name):
+    if os.path.exists(os.path.join(ASSETS, "sprites", name)):
+        return "sprites/" + name
+    MISSING.add("sprites/" + name)
+    return None
+
+
+def sound(name):
+    if os.path.exists(os.path.join(ASSETS, "sounds", name)):
+        return "sounds/" + name
+    MISSING.add("sounds/" + name)
+    return None
+
+
+def C(type_, enabled=True, **fields):
+    c = {"type": type_}
+    if not enabled:
+        c["enabled"] = False
+    if fields:
+        c["fields"] = {k: v for k, v in fields.items() if v is not None or k in ("sprite",)}
+        # A sprite that is not there yet leaves the field out rather than naming a missing file.
+        if c["fields"].get("sprite", "") is None:
+            del c["fields"]["sprite"]
+    return c
+
+
+def O(name, pos=None, comps=None, children=None, tag=None, active=True, rot=None, scale=None):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    if pos is not None:
+        o["position"] = [round(float(v), 3) for v in pos]
+    if rot is not None:
+        o["rotation"] = [round(float(v), 3) for v in rot]
+    if scale is not None:
+        o["scale"] = [round(float(v), 3) for v in scale]
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def Mesh(name, mesh, colour, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, comps=None, children=None, active=True):
+    return O(name, pos, [C("MeshRenderer", mesh=mesh, color=colour)] + (comps or []), children,
+             rot=rot, scale=scale, active=active)
+
+
+def Call(target, component, op, arg=None):
+    b = {"target": target, "component": component, "op": op}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def write(rel, data):
+    path = os.path.join(ASSETS, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+# ---- characters ---------------------------------------------------------------------------------
+# The box figure: eleven bones under Armature, the spine first and the hips second in collection
+# order (the ragdoll takes the second body as the hips). Each bone carries a collider, a kinematic
+# rigid body and (but the spine) a joint to its parent bone, and a box mesh child for its look.
+BONES = [
+    # name, parent path (under Armature), local position, collider, mass, mesh size, mesh centre
+    ("Spine", "", (0, 1.25, 0), ("box", (0.4, 0.5, 0.25), (0, 0, 0)), 15, (0.4, 0.5, 0.25), (0, 0, 0)),
+    ("Hips", "Spine", (0, -0.35, 0), ("box", (0.36, 0.2, 0.24), (0, 0, 0)), 12, (0.36, 0.2, 0.24), (0, 0, 0)),
+    ("UpperLeg.L", "Spine/Hips", (-0.1, -0.1, 0), ("capsule", 0.08, 0.44), 8, (0.14, 0.44, 0.14), (0, -0.22, 0)),
+    ("LowerLeg.L", "Spine/Hips/UpperLeg.L", (0, -0.44, 0), ("capsule", 0.07, 0.36), 5, (0.12, 0.38, 0.12), (0, -0.18, 0)),
+    ("UpperLeg.R", "Spine/Hips", (0.1, -0.1, 0), ("capsule", 0.08, 0.44), 8, (0.14, 0.44, 0.14), (0, -0.22, 0)),
+    ("LowerLeg.R", "Spine/Hips/UpperLeg.R", (0, -0.44, 0), ("capsule", 0.07, 0.36), 5, (0.12, 0.38, 0.12), (0, -0.18, 0)),
+    ("Head", "Spine", (0, 0.25, 0), ("box", (0.22, 0.25, 0.22), (0, 0.15, 0)), 5, (0.24, 0.26, 0.24), (0, 0.15, 0)),
+    ("UpperArm.L", "Spine", (-0.28, 0.2, 0), ("capsule", 0.06, 0.28), 3, (0.1, 0.3, 0.1), (0, -0.14, 0)),
+    ("LowerArm.L", "Spine/UpperArm.L", (0, -0.28, 0), ("capsule", 0.05, 0.26), 2, (0.09, 0.28, 0.09), (0, -0.13, 0)),
+    ("UpperArm.R", "Spine", (0.28, 0.2, 0), ("capsule", 0.06, 0.28), 3, (0.1, 0.3, 0.1), (0, -0.14, 0)),
+    ("LowerArm.R", "Spine/UpperArm.R", (0, -0.28, 0), ("capsule", 0.05, 0.26), 2, (0.09, 0.28, 0.09), (0, -0.13, 0)),
+]
+
+
+def Armature(root, shirt, trousers, extra=None):
+    """The bone tree; `extra` maps a bone name to more children (skins, a number)."""
+    extra = extra or {}
+    nodes = {}
+    for name, parent, pos, col, mass, msize, mcentre in BONES:
+        if col[0] == "box":
+            collider = C("BoxCollider", size=list(col[1]), center=list(col[2]))
+        else:
+            collider = C("CapsuleCollider", radius=col[1], height=col[2], center=[0, -col[2] / 2, 0], direction=1)
+        comps = [collider, C("Rigidbody", mass=mass, isKinematic=True)]
+        if parent:
+            comps.append(C("CharacterJoint", connectedBody=f"{root}/Armature/{parent}", anchor=[0, 0, 0],
+                           axis=[0, 1, 0], swingAxis=[1, 0, 0], lowTwistLimit=-20, highTwistLimit=20,
+                           swing1Limit=40, swing2Limit=40))
+        colour = SKIN_TONE if name.startswith(("Head", "LowerArm")) else (
+            trousers if name.startswith(("Hips", "UpperLeg", "LowerLeg")) else shirt)
+        kids = [Mesh("Mesh", "Box", colour, mcentre, msize)] + extra.get(name, [])
+        nodes[name] = (parent, O(name, pos, comps, kids))
+    for name, (parent, node) in list(nodes.items()):
+        if parent:
+            parent_node = nodes[parent.split("/")[-1]][1]
+            parent_node.setdefault("children", []).append(node)
+    return O("Armature", children=[nodes["Spine"][1]])
+
+
+def RunnerTemplate():
+    # The skins sit on the torso, so they follow it when the runner goes limp; skin 0 is the one
+    # of a first start.
+    skins = [Mesh(f"Skin{k}", "Box", SKIN_COLOURS[k], (0, 0.02, 0), (0.44, 0.54, 0.29), active=(k == 0),
+                  children=[Mesh("Trim", "Box", SKIN_TRIMS[k], (0, -0.16, 0), (1.02, 0.14, 1.04)),
+                            Mesh("Cap", "Box", SKIN_COLOURS[k], (0, 0.77, 0), (0.6, 0.2, 0.95))])
+             for k in range(len(SKIN_COLOURS))]
+    marker = Mesh("Marker", "Cone", "#ffe14d", (0, 1.15, 0), (0.25, 0.25, 0.25), rot=(180, 0, 0),
+                  comps=[C("PositionAnimation", addToCurrentPosition=True, moveTo=[0, 0.15, 0], duration=0.5,
+                           loops=-1, ease="InOutSine", loopType="Yoyo")])
+    arm = Armature("Runner", "#dddddd", "#30343a", {"Spine": [O("Skins", children=skins)], "Head": [marker]})
+    return O("Runner", tag="Player", comps=[
+        C("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0], direction=1),
+        C("Rigidbody", mass=60, isKinematic=False, useGravity=True, freezeRotationX=True, freezeRotationY=True,
+          freezeRotationZ=True),
+        C("Animator", controller="animation/runner.controller.json"),
+        C("Regdolle", activeOnStart=False, collidersParent="Runner/Armature", animator="Runner", throwForce=4),
+        C("PlayerMovment", animator="Runner", movingSpeed=RUN_SPEED, rotationSpeed=30, minAngle=-30, maxAngle=30,
+          serveAmount=5, min=-CORRIDOR, max=CORRIDOR, slowTime=1, timeSpeedUp=BOOST_TIME, fastSpeed=FAST_SPEED,
+          speedEffect="Runner/SpeedEffect", speedTrail="Runner/SpeedTrail", normalTrail="Runner/NormalTrail"),
+        C("PlayerControlle", playerMovement="Runner", regdolle="Runner"),
+        C("PlayerCharacters", skins=[f"Runner/Armature/Spine/Skins/Skin{k}" for k in range(len(SKIN_COLOURS))]),
+    ], children=[
+        arm,
+        Mesh("SpeedTrail", "Box", "#ffcc00", (0, 0.2, -0.45), (0.2, 0.06, 0.7), active=False),
+        Mesh("NormalTrail", "Box", "#ffffff", (0, 0.02, -0.3), (0.3, 0.02, 0.4)),
+        O("SpeedEffect", (0, 0.6, -0.3), [C("ParticleSystem", emissionRate=40, lifetime=0.4, speed=3, size=0.15,
+                                             color="#ffdd33")], rot=(0, 180, 0), active=False),
+    ])
+
+
+def ContestantTemplate():
+    number = O("Number", (0, 0.95, 0), [C("WorldText", text="", size=0.4, color="#ffffff")])
+    arm = Armature("Contestant", "#1f8f6a", "#1f8f6a", {"Head": [number]})
+    return O("Contestant", comps=[
+        C("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0], direction=1),
+        C("Rigidbody", mass=60, isKinematic=False, useGravity=True, freezeRotationX=True, freezeRotationY=True,
+          freezeRotationZ=True),
+        C("Animator", controller="animation/contestant.controller.json"),
+        C("Regdolle", activeOnStart=False, collidersParent="Contestant/Armature", animator="Contestant",
+          throwForce=4),
+        C("Characters", animator="Contestant", regdolle="Contestant", playerNumber="Contestant/Armature/Spine/Head/Number",
+          minMoveSpeed=3, maxMoveSpeed=4.6),
+    ], children=[arm])
+
+
+def StudentTemplate():
+    arm = Armature("Student", "#f0a030", "#3a3f6a")
+    return O("Student", tag="Student", comps=[
+        C("BoxCollider", isTrigger=True, size=[0.7, 1.8, 0.7], center=[0, 0.9, 0]),
+        C("Animator", controller="animation/contestant.controller.json"),
+        C("Regdolle", activeOnStart=False, collidersParent="Student/Armature", animator="Student", throwForce=2),
+        C("StudentsMovement", forwordDistance=2 * CORRIDOR + 1, duration=2),
+        C("Students", regdolle="Student", movement="Student"),
+    ], children=[arm])
+
+
+def Templates():
+    write("templates/runner.json", RunnerTemplate())
+    write("templates/contestant.json", ContestantTemplate())
+    write("templates/student.json", StudentTemplate())
+    write("templates/bullet.json", O("Bullet", tag="bullet", scale=(0.15, 0.15, 0.15), comps=[
+        C("SphereCollider", radius=0.5), C("Rigidbody", mass=0.05, isKinematic=True, useGravity=False),
+        C("MeshRenderer", mesh="Sphere", color="#222222")]))
+    write("templates/ball.json", O("Ball", tag="obstacle", scale=(0.6, 0.6, 0.6), comps=[
+        C("SphereCollider", radius=0.5), C("Rigidbody", mass=2, isKinematic=False, useGravity=True),
+        C("MeshRenderer", mesh="Sphere", color="#333333")]))
+    write("templates/coin.json", O("Coin", comps=[
+        C("RectTransform", sizeDelta=[72, 72]),
+        C("Image", sprite=sprite("coin.png"), color=[1, 1, 1, 1], raycastTarget=False)]))
+    write("templates/floatingText.json", O("FloatingText", comps=[
+        C("RectTransform", sizeDelta=[260, 90]),
+        C("Text", text="+1", fontSize=56, fontStyle="Bold", color="#ffe14d", raycastTarget=False)]))
+
+
+# ---- UI builders (canvas units: a 1080 x 1920 portrait canvas, origin at its centre) ---------------
+def UI(name, pos, size, comps=None, children=None, active=True):
+    return O(name, (pos[0], pos[1], 0), [C("RectTransform", sizeDelta=list(size))] + (comps or []), children,
+             active=active)
+
+
+def Label(name, pos, size, text, font=48, colour="#ffffff", bold=True, align=None):
+    return UI(name, pos, size, [C("Text", text=text, fontSize=font, color=colour, raycastTarget=False,
+                                  fontStyle="Bold" if bold else "Normal", alignment=align)])
+
+
+# Sprites drawn white, to be tinted by the scene; every other sprite carries its own colours and is
+# shown untinted (the fallback colour stays for when the sprite is absent).
+TINTED = ("icon_", "rays", "board_", "fill_", "energy_fill", "dot", "white", "tab", "skin_frame", "holder_")
+
+
+def Img(name, pos, size, sprite_name=None, colour=(1, 1, 1, 1), raycast=False, comps=None, children=None,
+        active=True, **image):
+    path = sprite(sprite_name) if sprite_name else None
+    if path and not sprite_name.startswith(TINTED):
+        colour = (1, 1, 1, colour[3] if len(colour) > 3 else 1)
+    return UI(name, pos, size, [C("Image", sprite=path, color=list(colour),
+                                  raycastTarget=raycast, **image)] + (comps or []), children, active)
+
+
+CLICK = Call("Menu/Audio", "AudioController", "PlayAudio", "cornerSound")
+
+
+def ButtonUI(name, pos, size, sprite_name, colour, text, calls, font=48, label_pos=(0, 0)):
+    kids = [Label("Label", label_pos, size, text, font)] if text else []
+    return Img(name, pos, size, sprite_name, colour, raycast=True,
+               comps=[C("Button", onClick=calls + [CLICK])], children=kids)
+
+
+def Page(name, component, type_, colour, children, **fields):
+    # Pages start inactive; the page controller turns the entry page on.
+    return UI(name, (0, 0), (1080, 1920), [
+        C("Image", color=list(colour), raycastTarget=False),
+        C("Animator", controller="animation/page.controller.json"),
+        C(component, useAnimation=True, type=type_, **fields)], children, active=False)
+
+
+def StartScene():
+    M = "Menu/MainMenu"
+    # ---- the shop panel: eight skins in two rows of four, prices 0 to 2000 -----------------------
+    items = []
+    for k in range(len(SKIN_COLOURS)):
+        x = -360 + (k % 4) * 240
+        y = 200 - (k // 4) * 330
+        path = f"{M}/Store/Items/Item{k}"
+        items.append(Img(f"Item{k}", (x, y), (220, 290), "skin_frame.png", (0.6, 0.6, 0.6, 1), raycast=True, comps=[
+            C("Button", onClick=[CLICK]),
+            C("Item", storeManager=f"{M}/Store", button=path, price=SKIN_PRICES[k], priceHolder=f"{path}/Price",
+              priceText=f"{path}/Price/Text", backGround=path, unlockColor=[0.45, 0.95, 0.45, 1],
+              lockColor=[0.6, 0.6, 0.6, 1], index=k),
+        ], children=[
+            Img("Skin", (0, 20), (180, 180), f"skin_{k}.png",
+                (1, 1, 1, 1) if sprite(f"skin_{k}.png") else tuple(int(SKIN_COLOURS[k][i:i + 2], 16) / 255 for i in (1, 3, 5)) + (1,)),
+            Img("Price", (0, -110), (200, 64), "badge_price.png", (1, 1, 1, 1), children=[
+                Img("Coin", (-62, 0), (44, 44), "coin.png", (1, 0.85, 0.2, 1)),
+                Label("Text", (22, 0), (130, 64), "", 36, "#3a2a10")]),
+        ]))
+    store = Img("Store", (0, -40), (1000, 1100), "panel.png", (1, 1, 1, 0.97), raycast=True, active=False, comps=[
+        C("StoreManager", items=[f"{M}/Store/Items/Item{k}" for k in range(len(SKIN_COLOURS))]),
+    ], children=[
+        Label("Title", (0, 470), (700, 100), "SKINS", 72, "#2a3644"),
+        O("Items", (0, 0, 0), [C("RectTransform", sizeDelta=[1000, 700])], items),
+        ButtonUI("CloseButton", (420, 480), (110, 110), "button_close.png", (1, 1, 1, 1), "",
+                 [Call(f"{M}/Store", "StoreManager", "Close")]),
+    ])
+
+    holders = [Img(f"Holder{i}", (-360 + i * 180, 0), (110, 110), "holder_lock.png", (1, 1, 1, 1),
+                   children=[Label("Number", (0, -85), (110, 60), str(i + 1), 40, "#ffffff")]) for i in range(5)]
+    progress = O("LevelProgress", (0, 360, 0), [
+        C("RectTransform", sizeDelta=[820, 120]),
+        C("LevelProgress", progressBar=f"{M}/LevelProgress/Fill", unlockSprite=sprite("holder_unlock.png"),
+          lockSprite=sprite("holder_lock.png"), LevelHolders=[f"{M}/LevelProgress/Holder{i}" for i in range(5)]),
+    ], [Img("Back", (0, 0), (760, 36), "bar_back.png", (0.2, 0.25, 0.3, 0.8)),
+        Img("Fill", (0, 0), (740, 26), "fill_bar.png", (0.3, 0.85, 0.4, 1), type="Filled", fillMethod="Horizontal",
+            fillOrigin="Left", fillAmount=0)] + holders)
+
+    settings = O("Settings", (440, 860, 0), [
+        C("RectTransform", sizeDelta=[130, 130]),
+        C("SettingsMenu", spacing=[0, -150], enableRotation=True, rotationDuration=0.3, rotationEase="OutQuad",
+          expandDuration=0.3, collapseDuration=0.25, expandEase="OutQuad", collapseEase="InQuad",
+          expandFadeDuration=0.2, collapseFadeDuration=0.15),
+    ], [
+        Img("SettingsButton", (0, 0), (130, 130), "button_settings.png", (0.55, 0.6, 0.65, 1), raycast=True,
+            comps=[C("Button", onClick=[CLICK])]),
+        # The first item is the sound switch (the menu's mute flag), the second the vibration switch.
+        Img("Sound", (0, 0), (120, 120), "icon_sound_on.png", (1, 1, 1, 0), raycast=True, comps=[
+            C("Button", onClick=[CLICK]),
+            C("SettingsMenuItem", on=sprite("icon_sound_on.png"), off=sprite("icon_sound_off.png"), isOn=False)]),
+        Img("Vibration", (0, 0), (120, 120), "icon_vibration_on.png", (1, 1, 1, 0), raycast=True, comps=[
+            C("Button", onClick=[CLICK, Call(f"{M}/Settings", "SettingsMenu", "SetVibration")]),
+            C("SettingsMenuItem", on=sprite("icon_vibration_on.png"), off=sprite("icon_vibration_off.png"), isOn=False)]),
+    ])
+
+    main_menu = Page("MainMenu", "MenuPage", "MainMenuPage", (0, 0, 0, 0.15), [
+        Label("Title", (0, 640), (900, 120), "STOP & GO", 96, "#ffffff"),
+        Label("LevelText", (0, 520), (600, 100), "LEVEL 1", 72, "#ffffff"),
+        progress,
+        Img("Hand", (0, -250), (200, 200), "tap.png", (1, 1, 1, 0.9),
+            comps=[C("ScaleAnimation", scaleTo=[1.15, 1.15, 1.15], duration=0.6, loops=-1, ease="InOutSine", loopType="Yoyo")]),
+        Label("Hint", (0, -390), (900, 80), "HOLD TO RUN - LET GO ON RED", 40, "#ffffff"),
+        ButtonUI("PlayButton", (0, -560), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "PLAY",
+                 [Call(M, "MenuPage", "Play")], font=64),
+        store,
+        settings,
+        O("BottomTabs", (0, -850, 0), [C("RectTransform", sizeDelta=[1080, 160]),
+                                      C("TapGroup", selectedColor=[1, 1, 1, 1], exitColor=[0.6, 0.65, 0.7, 1])], [
+            Img("HomeTab", (-150, 0), (260, 130), "button_home.png", (1, 1, 1, 1), raycast=True,
+                comps=[C("Tap"), C("Button", onClick=[Call(f"{M}/Store", "StoreManager", "Close"), CLICK])]),
+            Img("ShopTab", (150, 0), (260, 130), "button_shop.png", (0.6, 0.65, 0.7, 1), raycast=True,
+                comps=[C("Tap"), C("Button", onClick=[Call(M, "MenuPage", "OpenShopMenu"), CLICK])],
+                children=[Label("Label", (0, -90), (260, 60), "SHOP", 36)]),
+        ]),
+    ], LevelText=f"{M}/LevelText", store=f"{M}/Store")
+
+    play = Page("Play", "PlayPage", "PlayPage", (0, 0, 0, 0), [
+        ButtonUI("ReplayButton", (-440, 660), (140, 140), "button_replay.png", (0.6, 0.4, 0.9, 1), "",
+                 [Call("Menu/Play", "PlayPage", "Replay")]),
+        ButtonUI("SkipButton", (440, 660), (140, 140), "button_skip.png", (0.3, 0.55, 0.95, 1), "",
+                 [Call("Menu/Play", "PlayPage", "Skip")]),
+    ])
+
+    lose = Page("Lose", "LosePage", "LosePage", (0.25, 0, 0, 0.55), [
+        Label("Title", (0, 420), (900, 160), "YOU ARE OUT", 110, "#ff5a5a"),
+        ButtonUI("RetryButton", (0, -380), (480, 180), "button_wide_orange.png", (1, 0.6, 0.2, 1), "RETRY",
+                 [Call("Menu/Lose", "LosePage", "Retry")], font=64),
+        ButtonUI("SkipButton", (0, -600), (360, 130), "button_wide_grey.png", (0.6, 0.6, 0.6, 1), "SKIP",
+                 [Call("Menu/Lose", "LosePage", "Skip")], font=48),
+        # Plays each time the page is shown, on the audio controller's loss track.
+        O("LoseSound", comps=[C("AudioSource", clip=sound("lose.wav"), playOnAwake=True, volume=0.8)]),
+    ])
+
+    win = Page("Win", "WinPage", "WiningPage", (0, 0.2, 0.05, 0.55), [
+        Img("Rays", (0, 260), (900, 900), "rays.png", (1, 0.95, 0.6, 0.6),
+            comps=[C("RotationAnimation", rotateTo=[0, 0, 90], duration=4, loops=-1, ease="Linear", loopType="Incremental")]),
+        Label("Title", (0, 560), (1000, 160), "LEVEL COMPLETE", 96, "#ffe14d"),
+        Img("Coin", (-120, 160), (140, 140), "coin_large.png", (1, 0.85, 0.2, 1)),
+        Label("CoinsText", (90, 160), (300, 140), "0", 96, "#ffffff"),
+        ButtonUI("ContinueButton", (0, -400), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "CONTINUE",
+                 # One level won: the level progress bar advances once, as the player moves on.
+                 [Call("Menu/MainMenu/LevelProgress", "LevelProgress", "SetLevelProgress"),
+                  Call("Menu/Win", "WinPage", "Continue")], font=60),
+        # The reward's sound, each time the page is shown (the coins track of the audio controller).
+        O("RewardSound", comps=[C("AudioSource", clip=sound("coin.wav"), playOnAwake=True, volume=0.8)]),
+        O("WinSound", comps=[C("AudioSource", clip=sound("win.wav"), playOnAwake=True, volume=0.7)]),
+    ], coinsText="Menu/Win/CoinsText")
+
+    loading = Page("Loading", "Page", "Loading", (0.08, 0.1, 0.14, 1), [
+        Label("Title", (0, 200), (900, 140), "STOP & GO", 110, "#ffffff"),
+        Img("Spinner", (0, -150), (160, 160), "spinner.png", (1, 1, 1, 1),
+            comps=[C("RotationAnimation", rotateTo=[0, 0, -90], duration=0.25, loops=-1, ease="Linear", loopType="Incremental")]),
+        Label("Text", (0, -330), (600, 100), "LOADING...", 56, "#c9d3de"),
+    ])
+
+    wallet = Img("Wallet", (-360, 860), (300, 100), "badge_price.png", (0.1, 0.12, 0.16, 0.6), comps=[
+        C("CoinsManager", coinsText="Menu/Wallet/Text", target="Menu/Wallet/Icon", maxCoins=10, minAnimDuration=0.4,
+          maxAnimDuration=0.8, easeType="OutQuad", spread=80, animatedCoinsTemplate="templates/coin.json"),
+    ], children=[Img("Icon", (-100, 0), (80, 80), "coin.png", (1, 0.85, 0.2, 1)),
+                 Label("Text", (40, 0), (200, 100), "0", 56, "#ffffff")])
+
+    # The sounds: one source per kind, each listed as a track of the audio controller.
+    def src(name, clip, volume):
+        return O(name, comps=[C("AudioSource", clip=sound(clip), volume=volume)])
+    audio = O("Audio", comps=[C("AudioController", debug=False, tracks=[
+        {"source": "Menu/Audio/Ui", "audio": [{"type": "cornerSound", "clip": sound("click.wav")},
+                                              {"type": "parkSound", "clip": sound("purchase.wav")}]},
+        {"source": "Menu/Win/RewardSound", "audio": [{"type": "CoinsSound", "clip": sound("coin.wav")}]},
+        {"source": "Menu/Win/WinSound", "audio": [{"type": "levelUpSound", "clip": sound("win.wav")}]},
+        {"source": "Menu/Lose/LoseSound", "audio": [{"type": "crashSound", "clip": sound("lose.wav")}]},
+    ])], children=[src("Ui", "click.wav", 0.7)])
+    for track in audio["components"][0]["fields"]["tracks"]:
+        track["audio"] = [a for a in track["audio"] if a["clip"]]
+
+    menu = O("Menu", comps=[
+        C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=20),
+        C("PageController", debug=False, entryPage="MainMenuPage",
+          pages=["Menu/Loading", "Menu/MainMenu", "Menu/Play", "Menu/Lose", "Menu/Win"]),
+    ], children=[main_menu, play, lose, win, wallet, loading, audio])
+    return {"objects": [
+        menu,
+        O("SceneController", comps=[C("SceneController", debug=False)]),
+        O("SessionController", comps=[C("SessionController")]),
+    ]}
+
+
+# ---- levels -------------------------------------------------------------------------------------
+def CarefulTime(L, green, red, speed=RUN_SPEED):
+    """Seconds a careful player needs: runs while the board reads GREEN LIGHT (from the start to
+    the end of the first flip, then for `green` seconds after each red), stands still during red."""
+    t, z = 0.0, 0.0
+    run = green + FLIP
+    while True:
+        if z + speed * run >= L:
+            return t + (L - z) / speed
+        z += speed * run
+        t += run + red
+        run = green
+
+
+def RecklessReach(level):
+    """How far a player holding the screen from the start gets before the first red phase watches
+    them: the first green phase, its flip and the grace second, plus every boost picked up on the
+    way (a held runner goes straight down the middle, through the centre-lane energy items)."""
+    t = level["green"] + FLIP + GRACE
+    z = RUN_SPEED * t
+    for x, ez in sorted(level["energy"], key=lambda e: e[1]):
+        if abs(x) < 0.8 and ez < z:
+            z += (FAST_SPEED - RUN_SPEED) * BOOST_TIME
+    return z
+
+
+def CheckLevel(n, lv):
+    careful = CarefulTime(lv["length"], lv["green"], lv["red"])
+    reach = RecklessReach(lv)
+    ratio = lv["clock"] / careful
+    assert 15 <= lv["contestants"] <= 60, n
+    assert 1.5 <= ratio <= 2.1, f"level {n}: clock {lv['clock']} s is {ratio:.2f} x the careful {careful:.1f} s"
+    assert reach + 8 < lv["length"], f"level {n}: a held runner reaches {reach:.1f} of {lv['length']}"
+    for x, z in lv["obstacles"]:
+        assert abs(x) >= 2.0, f"level {n}: obstacle at x {x} blocks the centre lane"
+    return careful, reach, ratio
+
+
+def Prop(kind, name, pos, k):
+    """Scenery beside the course, each with a looping animator (move, turn or scale)."""
+    colours = ["#ff6b6b", "#ffd93d", "#6bcbff", "#b28dff", "#ff9f43", "#4ddfa0"]
+    colour = colours[k % len(colours)]
+    if kind == 0:
+        return Mesh(name, "Box", colour, pos, (1.2, 1.2, 1.2), comps=[
+            C("RotationAnimation", rotateTo=[0, 90, 0], duration=2.0 + 0.3 * (k % 3), loops=-1, ease="Linear",
+              loopType="Incremental")])
+    if kind == 1:
+        return Mesh(name, "Sphere", colour, pos, (1.0, 1.0, 1.0), comps=[
+            C("PositionAnimation", addToCurrentPosition=True, moveTo=[0, 1.5, 0], duration=1.2 + 0.2 * (k % 4),
+              loops=-1, ease="InOutSine", loopType="Yoyo")])
+    if kind == 2:
+        return Mesh(name, "Cone", colour, pos, (1.0, 1.6, 1.0), comps=[
+            C("ScaleAnimation", scaleTo=[1.3, 2.0, 1.3], duration=0.8 + 0.1 * (k % 3), loops=-1, ease="InOutSine",
+              loopType="Yoyo")])
+    return Mesh(name, "Cylinder", colour, pos, (0.6, 2.5, 0.6))
+
+
+def LevelScene(n, lv):
+    L = lv["length"]
+    objs = []
+    objs.append(O("Game", comps=[C("GameController", timer="HUD/Clock", charactersManager="Contestants",
+                                   levelManger="LightCycle", player="Runner")]))
+    objs.append(O("World", comps=[C("CurvedWorld", Curvature=list(lv["curvature"]), Distance=lv["distance"],
+                                    CurvatureScaleUnit=1000)]))
+    # ---- the course ----
+    course_len = L + 40
+    course_mid = (L + 30 - 10) / 2
+    course = [
+        O("Ground", (0, -0.5, course_mid), [C("BoxCollider", size=[60, 1, course_len])], [
+            Mesh("Grass", "Box", lv["ground"], (0, 0, 0), (60, 1, course_len)),
+        ]),
+        Mesh("Track", "Box", "#e8d9b5", (0, 0.01, course_mid), (2 * CORRIDOR + 2, 0.02, course_len)),
+        Mesh("CurbL", "Box", "#ffffff", (-CORRIDOR - 1.2, 0.1, course_mid), (0.4, 0.2, course_len)),
+        Mesh("CurbR", "Box", "#ffffff", (CORRIDOR + 1.2, 0.1, course_mid), (0.4, 0.2, course_len)),
+        Mesh("StartLine", "Box", "#ffffff", (0, 0.03, 0.8), (2 * CORRIDOR + 2, 0.02, 0.3)),
+        O("Start", (0, 0, 0)),
+        O("Middle", (0, 0, L / 2)),
+        O("FinishPoint", (0, 0, L)),
+    ]
+    for i in range(12):
+        course.append(Mesh(f"Check{i}", "Box", "#111111" if i % 2 == 0 else "#ffffff",
+                           (-CORRIDOR - 0.5 + i * (2 * CORRIDOR + 1) / 12 + (2 * CORRIDOR + 1) / 24, 0.03, L),
+                           ((2 * CORRIDOR + 1) / 12, 0.02, 0.8)))
+    objs.append(O("Course", children=course))
+
+    objs.append(O("Finish", (0, 1.5, L), [
+        C("BoxCollider", isTrigger=True, size=[2 * CORRIDOR + 3, 3, 1]),
+        C("LevelEnd", winEffect="Finish/WinEffect")], [
+        O("WinEffect", (0, 1, 0), [C("ParticleSystem", emissionRate=60, lifetime=1.2, speed=5, size=0.2,
+                                      color="#ffe14d", coneAngle=40, gravityModifier=0.5)], active=False),
+        Mesh("PostL", "Cylinder", "#dddddd", (-CORRIDOR - 1.5, 0.5, 0), (0.3, 2.0, 0.3)),
+        Mesh("PostR", "Cylinder", "#dddddd", (CORRIDOR + 1.5, 0.5, 0), (0.3, 2.0, 0.3)),
+        Mesh("Banner", "Box", "#e84545", (0, 2.4, 0), (2 * CORRIDOR + 3.4, 0.6, 0.1)),
+    ], tag="LevelEnd"))
+
+    objs.append(O("Runner", (0, 0, 0)) | {"template": "templates/runner.json"})
+
+    # ---- the crowd: eight columns beside and behind the runner, the middle lane left free. The guns
+    # fire from high towers at the far end, so a shot at a contestant in these columns passes over a
+    # runner in the middle lane.
+    cols = [-4.3, -3.4, -2.5, -1.6, 1.6, 2.5, 3.4, 4.3]
+    crowd = []
+    for i in range(lv["contestants"]):
+        x = cols[i % len(cols)]
+        z = -1.5 * (i // len(cols))
+        crowd.append({"template": "templates/contestant.json", "name": f"Contestant{i + 1}", "position": [x, 0, z]})
+    objs.append(O("Contestants", comps=[C("CharactersManager", minDeadCharacters=lv["dead"][0],
+                                          maxDeadCharacters=lv["dead"][1])], children=crowd))
+
+    # ---- the light cycle at the far end, facing the runners ----
+    doll = [
+        Mesh("Body", "Capsule", "#ff8a1f", (0, 2.2, 0), (1.4, 1.6, 1.0)),
+        Mesh("Head", "Sphere", "#f2c9a0", (0, 4.1, 0), (1.1, 1.1, 1.1)),
+        Mesh("Hair", "Sphere", "#222222", (0, 4.3, -0.15), (1.15, 0.9, 1.0)),
+    ]
+    objs.append(O("LightCycle", (0, 0, L + 10), [
+        C("LevelManager", killer="LightCycle/Killer", greenLightTime=lv["green"], redLightTime=lv["red"],
+          killDistance=10, text="LightCycle/BoardHolder/Text", board="LightCycle/BoardHolder/Board",
+          boardHolder="LightCycle/BoardHolder")], [
+        O("Doll", (0, 0, -1.5), children=doll),
+        O("BoardHolder", (0, 6.2, 0), children=[
+            O("Board", comps=[C("SpriteRenderer", sprite=sprite("board_light.png"), color=[0, 1, 0, 1])],
+              scale=(2.2, 2.2, 1)),
+            O("Text", (0, 1.8, 0), [C("WorldText", text="GREEN LIGHT", size=1.1, color="#ffffff")]),
+        ]),
+        O("Killer", comps=[C("Killer", guns=["LightCycle/Killer/Gun1", "LightCycle/Killer/Gun2"],
+                                       bullet="templates/bullet.json", bulletSpeed=0.5)], children=[
+            O("Gun1", (-4, GUN_HEIGHT, 0), children=[Mesh("Barrel", "Cylinder", "#333333", (0, 0, 0.5), (0.25, 0.6, 0.25),
+                                                  rot=(90, 0, 0))]),
+            O("Gun2", (4, GUN_HEIGHT, 0), children=[Mesh("Barrel", "Cylinder", "#333333", (0, 0, 0.5), (0.25, 0.6, 0.25),
+                                                 rot=(90, 0, 0))]),
+        ]),
+        Mesh("Tower1", "Box", "#7a5a3a", (-4, GUN_HEIGHT / 2 - 0.3, 0), (0.8, GUN_HEIGHT - 0.6, 0.8)),
+        Mesh("Tower2", "Box", "#7a5a3a", (4, GUN_HEIGHT / 2 - 0.3, 0), (0.8, GUN_HEIGHT - 0.6, 0.8)),
+    ], rot=(0, 180, 0)))
+
+    # ---- obstacles (off the centre lane), energy items, students, cannons, flame guns ----
+    hazards = []
+    for i, (x, z) in enumerate(lv["obstacles"]):
+        hazards.append(O(f"Obstacle{i + 1}", (x, 0.6, z), [C("BoxCollider", size=[1.2, 1.2, 1.2])], [
+            Mesh("Mesh", "Box", "#e85d3a", (0, 0, 0), (1.2, 1.2, 1.2)),
+            Mesh("Stripe", "Box", "#ffffff", (0, 0.2, 0), (1.22, 0.2, 1.22)),
+        ], tag="obstacle"))
+    for i, (x, z) in enumerate(lv["energy"]):
+        hazards.append(O(f"Energy{i + 1}", (x, 0.8, z), [C("BoxCollider", isTrigger=True, size=[1.2, 1.6, 1.2])], [
+            Mesh("Bolt", "Cone", "#ffe14d", (0, 0, 0), (0.6, 0.8, 0.6), comps=[
+                C("RotationAnimation", rotateTo=[0, 90, 0], duration=0.5, loops=-1, ease="Linear", loopType="Incremental"),
+                C("PositionAnimation", addToCurrentPosition=True, moveTo=[0, 0.3, 0], duration=0.6, loops=-1,
+                  ease="InOutSine", loopType="Yoyo")]),
+        ], tag="Energy"))
+    for i, (z, speed) in enumerate(lv["students"]):
+        side = -1 if i % 2 == 0 else 1
+        hazards.append({"template": "templates/student.json", "name": f"Student{i + 1}",
+                        "position": [side * (CORRIDOR + 0.5), 0, z], "rotation": [0, -side * 90, 0],
+                        "set": [{"path": "", "component": "StudentsMovement",
+                                 "fields": {"forwordDistance": 2 * CORRIDOR + 1, "duration": speed}}]})
+    for i, (side, z) in enumerate(lv["cannons"]):
+        # Beside the course, rolling balls back down the outer lane on its side.
+        hazards.append(O(f"Cannon{i + 1}", (side * (CORRIDOR + 2.2), 0, z), [
+            C("Cannon", BallTemplate="templates/ball.json", shootPos=f"Hazards/Cannon{i + 1}/Muzzle",
+              shootDirection=[-side * 0.05, 0, -1], force=10, rateTime=3.0 + 0.5 * (i % 2))], [
+            Mesh("Base", "Box", "#5a4632", (0, 0.3, 0), (1.0, 0.6, 1.2)),
+            Mesh("Barrel", "Cylinder", "#2b2b2b", (0, 0.8, -0.3), (0.5, 0.7, 0.5), rot=(90, 0, 0)),
+            O("Muzzle", (-side * 2.8, 0.4, -1.2)),
+        ]))
+    for i, (side, z) in enumerate(lv["flames"]):
+        # Beside the course, burning across the outer lane on its side.
+        gun = f"Hazards/FlameGun{i + 1}"
+        hazards.append(O(f"FlameGun{i + 1}", (side * (CORRIDOR + 1.8), 0, z), [
+            C("FireGun", effect=f"{gun}/Flame", collider=f"{gun}/Flame", fireTime=1.5, holdTime=2.0 + 0.5 * (i % 2))], [
+            Mesh("Body", "Cylinder", "#8a1c1c", (0, 0.6, 0), (0.6, 0.6, 0.6)),
+            Mesh("Nozzle", "Cylinder", "#333333", (-side * 0.5, 0.9, 0), (0.25, 0.4, 0.25), rot=(0, 0, 90)),
+            # Turned to face the course: its forward (the flame's direction) points across it.
+            O("Flame", (-side * 2.6, 0.9, 0), [
+                C("BoxCollider", isTrigger=True, size=[1.0, 1.4, 2.4]),
+                C("ParticleSystem", emissionRate=80, lifetime=0.5, speed=4, size=0.35, color="#ff7a1a", coneAngle=12)],
+              rot=(0, -side * 90, 0), tag="obstacle"),
+        ]))
+    objs.append(O("Hazards", children=hazards))
+
+    # ---- scenery with looping animators ----
+    props = []
+    k = 0
+    for z in range(6, int(L) + 20, 12):
+        for side in (-1, 1):
+            props.append(Prop(k % 4, f"Prop{k + 1}", (side * (CORRIDOR + 5 + (k % 3)), 1.0, z + 3 * (k % 2)), k))
+            k += 1
+    objs.append(O("Scenery", children=props))
+
+    # ---- the camera, trailing the runner ----
+    objs.append(O("Main Camera", (0, 9, -11), [
+        C("Camera", fieldOfView=60, nearClipPlane=0.3, farClipPlane=400, backgroundColor=lv["sky"]),
+        C("CameraController", target="Runner", smoothSpeed=8, offset=[0, 9, -11], endGame=False)],
+        rot=(30, 0, 0), tag="MainCamera"))
+
+    # ---- the level's screen: countdown clock, run progress, energy meter ----
+    hud = O("HUD", comps=[C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=10)],
+            children=[
+        UI("Clock", (0, 780), (300, 120), [
+            C("Timer", countdownFormatting="MinutesSeconds", showMilliseconds=False, countdownTime=lv["clock"],
+              holder="HUD/Clock", countdownText="HUD/Clock/Text", fill="HUD/Clock/Fill",
+              color=[{"time": 0, "color": [0.3, 0.9, 0.3]}, {"time": 0.7, "color": [1, 0.85, 0.2]},
+                     {"time": 1, "color": [1, 0.2, 0.2]}]),
+            C("ScaleAnimation", enabled=False, scaleTo=[1.2, 1.2, 1.2], duration=0.3, loops=-1, loopType="Yoyo")], [
+            Img("Back", (-120, 0), (100, 100), "clock_back.png", (1, 1, 1, 1)),
+            Label("Text", (40, 0), (220, 120), "", 64, "#ffffff"),
+            Img("FillBack", (0, -75), (300, 26), "bar_back.png", (0.15, 0.18, 0.22, 0.7)),
+            Img("Fill", (0, -75), (290, 18), "fill_bar.png", (0.3, 0.9, 0.3, 1), type="Filled", fillMethod="Horizontal",
+                fillOrigin="Left", fillAmount=0),
+        ]),
+        UI("RunProgress", (0, 670), (720, 60), [C("PlayerProgress", progressBar="HUD/RunProgress/Fill",
+                                                  progressPoint=["Course/Start", "Course/Middle", "Course/FinishPoint"])], [
+            Img("Back", (0, 0), (720, 40), "bar_back.png", (0.15, 0.18, 0.22, 0.7)),
+            Img("Fill", (0, 0), (700, 28), "fill_bar.png", (1, 0.85, 0.2, 1), type="Filled", fillMethod="Horizontal",
+                fillOrigin="Left", fillAmount=0),
+            Img("Flag", (390, 0), (70, 70), "flag_finish.png", (1, 1, 1, 1)),
+        ]),
+        UI("Energy", (-470, 0), (90, 480), [C("SpeedController", energyCount=3, speedFill="HUD/Energy/Fill")], [
+            Img("Back", (0, 0), (90, 480), "energy_back.png", (0.15, 0.18, 0.22, 0.7)),
+            Img("Fill", (0, 0), (70, 460), "energy_fill.png", (1, 0.85, 0.2, 1), type="Filled", fillMethod="Vertical",
+                fillOrigin="Bottom", fillAmount=0),
+            Img("Icon", (0, -290), (90, 90), "energy.png", (1, 0.85, 0.2, 1)),
+        ]),
+    ])
+    objs.append(hud)
+    return {"objects": objs}
+
+
+def main():
+    Templates()
+    write("scenes/Start.json", StartScene())
+    names = ["Start"]
+    table = []
+    for n, lv in enumerate(LEVELS, start=1):
+        careful, reach, ratio = CheckLevel(n, lv)
+        write(f"scenes/Level{n}.json", LevelScene(n, lv))
+        names.append(f"Level{n}")
+        table.append((n, lv, careful, reach, ratio))
+    write("scenes/build.json", {"scenes": names})
+    if "--table" in sys.argv:
+        print("level length crowd green red clock careful ratio held-reach obstacles energy students cannons flames")
+        for n, lv, careful, reach, ratio in table:
+            print(f"{n:5} {lv['length']:6} {lv['contestants']:5} {lv['green']:5} {lv['red']:3} {lv['clock']:5} "
+                  f"{careful:7.1f} {ratio:5.2f} {reach:10.1f} {len(lv['obstacles']):9} {len(lv['energy']):6} "
+                  f"{len(lv['students']):8} {len(lv['cannons']):7} {len(lv['flames']):6}")
+    for m in sorted(MISSING):
+        print("not yet generated, left out:", m, file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
