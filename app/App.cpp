@@ -8,6 +8,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "app/Bot.h"
 #include "app/CommandLine.h"
 #include "platform/Analytics.h"
 #include "platform/DataDir.h"
@@ -52,9 +53,9 @@ int RunHeadless(Engine& engine, const CommandLine& cl, long defaultFrames = -1) 
     return 0;
 }
 
-// A plain start on a machine without a display plays one level headless with the win bot. The
-// bots plug in here: this is the one place that knows a windowless start must still end. Until a
-// bot drives it, the level runs headless for at most one level's worth of simulated time.
+// A plain start on a machine without a display plays one level headless with the win bot, which
+// quits once the level is over; one level's worth of simulated time stays the limit in case the
+// bot cannot get through.
 constexpr double kOneLevelSeconds = 180.0;
 int RunOneHeadlessLevel(Engine& engine, const CommandLine& cl) {
     return RunHeadless(engine, cl, static_cast<long>(kOneLevelSeconds / kHeadlessFrame));
@@ -65,6 +66,18 @@ long ScreenshotFrames(const CommandLine& cl) {
     if (cl.frames) return std::max(*cl.frames, 1L);
     if (cl.simSeconds) return std::max(static_cast<long>(std::ceil(*cl.simSeconds / kHeadlessFrame - 1e-9)), 1L);
     return 4;  // three settling frames, then the one saved
+}
+
+// A bot's line after each level, on stdout at once so that a watcher sees the levels as they end.
+void PrintOutcome(const LevelOutcome& outcome) {
+    std::fputs((FormatOutcome(outcome) + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// The exit status of a run a bot played: a bot stuck on a screen is a runtime error.
+int BotStatus(const Bot* bot) {
+    if (bot && bot->Failed()) throw std::runtime_error("bot: " + bot->Failure());
+    return 0;
 }
 
 int RunGame(const CommandLine& cl) {
@@ -108,6 +121,12 @@ int RunGame(const CommandLine& cl) {
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
 
+    // A bot plays through the screens, in the window or headless; so does the win bot for one
+    // level when a plain start found no display.
+    Bot* bot = nullptr;
+    if (cl.bot || noDisplay)
+        bot = &Bot::Attach(engine, cl.bot.value_or(BotKind::Win), cl.levels.value_or(noDisplay ? 1 : 0), PrintOutcome);
+
     if (cl.screenshot) {
         std::string reason;
         if (!desktop->Screenshot(engine, ScreenshotFrames(cl), *cl.screenshot, reason))
@@ -118,10 +137,11 @@ int RunGame(const CommandLine& cl) {
     if (desktop) {
         desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0);
         engine.Quit();
-        return 0;
+        return BotStatus(bot);
     }
-    if (noDisplay) return RunOneHeadlessLevel(engine, cl);
-    return RunHeadless(engine, cl);
+    if (noDisplay) RunOneHeadlessLevel(engine, cl);
+    else RunHeadless(engine, cl);
+    return BotStatus(bot);
 }
 
 }  // namespace

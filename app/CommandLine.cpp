@@ -25,6 +25,7 @@ T ParseNumber(const std::string& option, const std::string& text, T min) {
 const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
            "              [--frames N | --sim-seconds S] [--screenshot FILE]\n"
+           "              [--bot win|reckless|idle [--levels K]]\n"
            "       stopgo prefs [--data-dir DIR]\n"
            "\n"
            "  --headless        no window; 60 simulated frames per second, as fast as the machine allows\n"
@@ -38,6 +39,10 @@ const char* UsageText() {
            "  --screenshot FILE save the frame as PNG and exit (in the window, or offscreen without a\n"
            "                    display or with --headless); the frame is the 4th of 1/60 s, or the last\n"
            "                    of --frames / --sim-seconds\n"
+           "  --bot KIND        a bot plays through the real screens: win (runs on green, stops on red,\n"
+           "                    steers around obstacles and students), reckless (holds the screen all\n"
+           "                    level long) or idle (presses play, then nothing)\n"
+           "  --levels K        with --bot: play K levels, print one line each, then exit 0\n"
            "  prefs             print every stored key as key=value, sorted by key\n";
 }
 
@@ -78,11 +83,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--screenshot") {
             cl.screenshot = value(a);
             if (cl.screenshot->empty()) throw UsageError{"option --screenshot needs a file name"};
+        } else if (a == "--bot") {
+            const std::string kind = value(a);
+            cl.bot = ParseBotKind(kind);
+            if (!cl.bot) throw UsageError{"option --bot: '" + kind + "' is not one of win, reckless, idle"};
+        } else if (a == "--levels") {
+            cl.levels = ParseNumber<int>(a, value(a), 1);
         } else {
             throw UsageError{"unknown option '" + a + "'"};
         }
     }
     if (cl.frames && cl.simSeconds) throw UsageError{"--frames and --sim-seconds cannot be used together"};
+    if (cl.levels && !cl.bot) throw UsageError{"--levels needs --bot"};
+    if (cl.bot && cl.screenshot) throw UsageError{"--bot and --screenshot cannot be used together"};
     return cl;
 }
 

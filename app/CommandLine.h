@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/BotKind.h"
+
 namespace StopGo {
 
 struct CommandLine {
@@ -19,6 +21,8 @@ struct CommandLine {
     std::optional<long> frames;
     std::optional<double> simSeconds;
     std::optional<std::string> screenshot;  // a PNG file to save the frame to, then exit
+    std::optional<BotKind> bot;             // a bot plays through the screens
+    std::optional<int> levels;              // with a bot: the levels it plays before quitting
 };
 
 struct UsageError {

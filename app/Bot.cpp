@@ -1,0 +1,540 @@
+#include "app/Bot.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "framework/menu/Page.h"
+#include "framework/menu/PageController.h"
+#include "level/Key.h"
+#include "level/LevelManager.h"
+#include "pages/LosePage.h"
+#include "pages/MenuPage.h"
+#include "pages/WinPage.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/UI.h"
+#include "player/PlayerControlle.h"
+#include "player/PlayerMovment.h"
+
+using namespace Platform;
+using KestrelCore::Menu::Page;
+using KestrelCore::Menu::PageController;
+
+namespace StopGo {
+namespace {
+
+// A stage that lasts longer than this means the bot cannot get past a screen.
+constexpr double kStageLimitSeconds = 600.0;
+// A play click that changed nothing is tried again after this long.
+constexpr double kClickRetrySeconds = 2.0;
+
+// Steering. The runner travels at twice its yaw, so a yaw of 12 degrees already drifts it
+// sideways at 40% of its speed; asking for more only risks the finger running off the screen.
+constexpr float kYawCapDegrees = 12.f;
+constexpr float kYawPerMetre = 8.f;        // yaw asked for per unit of distance from the lane
+constexpr float kMaxYawStep = 2.f;         // degrees of turn asked for in one frame
+constexpr float kMaxDragPixels = 60.f;     // one frame's drag
+constexpr float kInitialGain = 1.f;        // degrees per pixel per second before anything is seen
+constexpr float kFingerMargin = 12.f;      // pixels kept from the screen's edges
+// The runner turns back straight for 0.2 s after every release, the play click's included: a drag
+// in that time is undone, so the bot neither drags nor learns from one until it is over.
+constexpr double kTurnBackSeconds = 0.25;
+constexpr float kInitialRunSpeed = 5.f;
+
+// Planning the lane.
+constexpr float kLookAhead = 15.f;       // world units ahead the bot looks
+constexpr float kLaneStep = 0.25f;
+constexpr float kClearance = 0.3f;       // extra room kept around a hazard
+constexpr float kSidewaysPerForward = 0.3f;  // how far sideways the runner gets per unit forward
+constexpr float kObstacleCost = 100.f;   // knocked down and sent back: the worst
+constexpr float kStudentCost = 40.f;     // a trip: slows the run
+constexpr float kEnergyGain = 15.f;
+constexpr float kMoveCost = 0.05f;       // per unit of sideways travel
+constexpr float kDefaultHalfWidth = 0.35f;
+constexpr float kDefaultCorridor = 4.f;  // half the course's width, when the runner does not say
+
+const std::string kGreen = "GREEN LIGHT";
+
+bool IsMenuPage(Component* c) { return dynamic_cast<MenuPage*>(c) != nullptr; }
+bool IsWinPage(Component* c) { return dynamic_cast<WinPage*>(c) != nullptr; }
+bool IsLosePage(Component* c) { return dynamic_cast<LosePage*>(c) != nullptr; }
+
+// The last whole number in a text ("LEVEL 12" -> 12), or false when it holds none.
+bool LastNumber(const std::string& text, int& out) {
+    size_t end = text.size();
+    while (end > 0 && !std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
+    if (end == 0) return false;
+    size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+    return std::from_chars(text.data() + begin, text.data() + end, out).ec == std::errc();
+}
+
+bool Showing(const Component* page) { return page && page->gameObject().ActiveInHierarchy(); }
+
+// On, and no transition running.
+bool Settled(const Page* page) {
+    if (!page || !page->isOn() || !page->gameObject().ActiveInHierarchy()) return false;
+    const auto& target = page->targetState();
+    return !target || (*target != Page::FLAG_ON && *target != Page::FLAG_OFF);
+}
+
+// The runner's x once it has gone `ahead` forward on its way from `x` to `lane`, which it reaches
+// after `reach`.
+float XAt(float x, float lane, float reach, float ahead) {
+    if (ahead >= reach || reach <= 0.f) return lane;
+    return x + (lane - x) * (std::max(ahead, 0.f) / reach);
+}
+
+float SignedYaw(const Transform& t) { return Math::DeltaAngle(0.f, t.EulerAngles().y); }
+
+}  // namespace
+
+std::string FormatOutcome(const LevelOutcome& o) {
+    char line[160];
+    std::snprintf(line, sizeof line, "level %d scene %d: %s after %.1f s, reward %d coins, wallet %d", o.shownLevel,
+                  o.scene, o.won ? "won" : "lost", o.seconds, o.reward, o.wallet);
+    return line;
+}
+
+Bot& Bot::Attach(Engine& engine, BotKind kind, int levels, std::function<void(const LevelOutcome&)> report) {
+    InputSystem* input = InputSystem::Of(engine);
+    if (!input) {
+        engine.InstallInput(std::make_unique<InputSystem>(std::make_unique<ScriptedPointer>()));
+        input = InputSystem::Of(engine);
+    }
+    if (!ScriptedPointer::Of(engine)) input->SetSource(std::make_unique<ScriptedPointer>());
+
+    GameObject& holder = engine.CreateObject("Bot");
+    engine.DontDestroyOnLoad(&holder);
+    Bot& bot = *holder.AddComponent<Bot>();
+    bot.m_pointer = ScriptedPointer::Of(engine);
+    bot.m_kind = kind;
+    bot.m_levels = levels;
+    bot.m_report = std::move(report);
+    bot.m_stageSince = engine.Time().unscaledTime;
+    const Ref<Bot> self(&bot);
+    bot.m_sceneLoadedListener = engine.sceneLoaded.Add([self](Scene, LoadSceneMode) {
+        if (Bot* b = self.Get()) {
+            ++b->m_sceneLoads;
+            b->m_levelFound = false;
+        }
+    });
+    return bot;
+}
+
+void Bot::OnDestroy() {
+    if (m_sceneLoadedListener) Engine::Current().sceneLoaded.Remove(m_sceneLoadedListener);
+    m_sceneLoadedListener = 0;
+}
+
+void Bot::LateUpdate() {
+    if (m_stage == Stage::Done || !m_pointer) return;
+    if (Engine::Current().Time().unscaledTime - m_stageSince > kStageLimitSeconds) {
+        static const char* const names[] = {"the main menu", "the level to start", "the level to end",
+                                            "the end page", "the next level to load", ""};
+        Fail(std::string("gave up waiting for ") + names[static_cast<int>(m_stage)]);
+        return;
+    }
+    Step();
+}
+
+void Bot::Enter(Stage stage) {
+    m_stage = stage;
+    m_stageSince = Engine::Current().Time().unscaledTime;
+}
+
+void Bot::Fail(const std::string& why) {
+    m_failure = why;
+    Log::Warning("bot: " + why);
+    Release();
+    Enter(Stage::Done);
+    Engine::Current().Quit();
+}
+
+void Bot::Step() {
+    Engine& engine = Engine::Current();
+    const double now = engine.Time().unscaledTime;
+    if (!m_levelFound) FindLevel();
+    switch (m_stage) {
+        case Stage::WaitMenu: {
+            if (!MenuReady()) return;
+            Vec2 play;
+            if (!FindButton("Play", IsMenuPage, play)) return;
+            const MenuPage* menu = m_menu.Get();
+            if (!menu->LevelText || !LastNumber(menu->LevelText->text, m_outcome.shownLevel)) {
+                Fail("the main menu shows no level number");
+                return;
+            }
+            m_outcome.scene = engine.ActiveScene().buildIndex;
+            Click(play);
+            Enter(Stage::Starting);
+            return;
+        }
+        case Stage::Starting:
+            if (GameStarted()) {
+                m_playStart = now;
+                Enter(Stage::Playing);
+                m_havePrev = false;
+            } else if (now - m_stageSince > kClickRetrySeconds) {
+                Enter(Stage::WaitMenu);  // the click missed; look again
+            }
+            return;
+        case Stage::Playing: {
+            const bool won = Showing(m_win.Get());
+            if (won || Showing(m_lose.Get())) {
+                m_outcome.won = won;
+                m_outcome.seconds = now - m_playStart;
+                Release();
+                Enter(Stage::Ending);
+                return;
+            }
+            PlayStep();
+            return;
+        }
+        case Stage::Ending: {
+            const Page* page = m_outcome.won ? static_cast<const Page*>(m_win.Get()) : m_lose.Get();
+            if (!Settled(page) || !PagesSettled()) return;
+            Vec2 next;
+            if (!FindButton(m_outcome.won ? "Continue" : "Retry", m_outcome.won ? IsWinPage : IsLosePage, next))
+                return;
+            m_outcome.reward = 0;
+            if (m_outcome.won) {
+                const WinPage* win = m_win.Get();
+                if (!win->coinsText || !LastNumber(win->coinsText->text, m_outcome.reward)) {
+                    Fail("the win page shows no reward");
+                    return;
+                }
+            }
+            m_outcome.wallet = Prefs::GetInt(Key::Coins, 0);
+            ++m_played;
+            if (m_report) m_report(m_outcome);
+            // Move on from the last level too, so that the store and the analytics hold what
+            // leaving the end page means (a win is reported when its page is left).
+            Click(next);
+            m_clickTime = now;
+            m_loadsAtLeave = m_sceneLoads;
+            Enter(Stage::Leaving);
+            return;
+        }
+        case Stage::Leaving:
+            if (m_sceneLoads == m_loadsAtLeave) {
+                // A click that changed nothing (the page still up, no load begun) is tried again.
+                const Page* page = m_outcome.won ? static_cast<const Page*>(m_win.Get()) : m_lose.Get();
+                Vec2 next;
+                if (now - m_clickTime > kClickRetrySeconds && Settled(page) &&
+                    FindButton(m_outcome.won ? "Continue" : "Retry", m_outcome.won ? IsWinPage : IsLosePage, next)) {
+                    Click(next);
+                    m_clickTime = now;
+                }
+                return;
+            }
+            if (m_levels > 0 && m_played >= m_levels) {
+                Enter(Stage::Done);
+                engine.Quit();
+                return;
+            }
+            Enter(Stage::WaitMenu);
+            return;
+        case Stage::Done: return;
+    }
+}
+
+// ---- screens ------------------------------------------------------------------------------------
+
+void Bot::FindLevel() {
+    Engine& engine = Engine::Current();
+    m_menu = engine.FindObjectOfType<MenuPage>(true);
+    m_win = engine.FindObjectOfType<WinPage>(true);
+    m_lose = engine.FindObjectOfType<LosePage>(true);
+    m_light = engine.FindObjectOfType<LevelManager>(true);
+    m_runner = engine.FindObjectOfType<PlayerControlle>(true);
+
+    // Everything on the course the runner reacts to is tagged on the object that carries its
+    // collider: that is what the runner touches.
+    m_hazards.clear();
+    for (Collider* c : engine.FindObjectsOfType<Collider>(true)) {
+        const GameObject& o = c->gameObject();
+        Hazard h;
+        if (o.CompareTag("obstacle")) h.kind = Hazard::Kind::Obstacle;
+        else if (o.CompareTag("Student")) h.kind = Hazard::Kind::Student;
+        else if (o.CompareTag("Energy")) h.kind = Hazard::Kind::Energy;
+        else continue;
+        h.collider = c;
+        m_hazards.push_back(h);
+    }
+    // The course's edges are where the runner stops going sideways; its width is its body's.
+    m_corridorMin = -kDefaultCorridor;
+    m_corridorMax = kDefaultCorridor;
+    m_runnerHalfWidth = kDefaultHalfWidth;
+    if (PlayerControlle* runner = m_runner.Get()) {
+        if (PlayerMovment* m = runner->playerMovement.Get()) {
+            m_corridorMin = m->min;
+            m_corridorMax = m->max;
+        }
+        if (auto* capsule = runner->GetComponent<CapsuleCollider>())
+            m_runnerHalfWidth = capsule->Radius() * std::abs(runner->transform().LossyScale().x);
+        m_targetX = runner->transform().Position().x;
+    }
+    m_levelFound = engine.ActiveScene().buildIndex >= 1;
+}
+
+bool Bot::PagesSettled() const {
+    const PageController* pages = PageController::instance.Get();
+    if (!pages) return true;
+    for (const auto& ref : pages->pages) {
+        const Page* p = ref.Get();
+        if (!p || !p->gameObject().ActiveInHierarchy()) continue;
+        const auto& target = p->targetState();
+        if (target && (*target == Page::FLAG_ON || *target == Page::FLAG_OFF)) return false;
+    }
+    return true;
+}
+
+bool Bot::MenuReady() {
+    Engine& engine = Engine::Current();
+    // The first scene only holds the screens; the menu counts once a level stands behind it.
+    if (engine.ActiveScene().buildIndex < 1 || !m_light) return false;
+    return Settled(m_menu.Get()) && PagesSettled();
+}
+
+bool Bot::GameStarted() const {
+    const MenuPage* menu = m_menu.Get();
+    if (!menu || !menu->gameObject().ActiveInHierarchy()) return true;
+    const auto& target = menu->targetState();
+    return (target && *target == Page::FLAG_OFF) || !menu->isOn();
+}
+
+bool Bot::FindButton(const char* op, bool (*isTarget)(Component*), Vec2& centre) const {
+    EventSystem* events = EventSystem::Of(Engine::Current());
+    if (!events) return false;
+    for (Button* button : Engine::Current().FindObjectsOfType<Button>()) {
+        if (!button->IsActiveAndEnabled() || !button->interactable) continue;
+        bool bound = false;
+        for (const Event::Bound& b : button->onClick.bound)
+            if (b.op && b.op->name == op && isTarget(b.target.Get())) bound = true;
+        if (!bound) continue;
+        const RectTransform* rect = button->GetComponent<RectTransform>();
+        if (!rect) continue;
+        const Vec2 c = rect->ScreenRect().Center();
+        if (c.x < 0.f || c.y < 0.f || c.x > Screen::Width() || c.y > Screen::Height()) continue;
+        // Only what a finger there would really press: nothing else may lie on top of it.
+        if (FindHandlerInParents<IPointerClickHandler>(events->Raycast(c)) != &button->gameObject()) continue;
+        centre = c;
+        return true;
+    }
+    return false;
+}
+
+bool Bot::FindFreePoint(Vec2& point) const {
+    EventSystem* events = EventSystem::Of(Engine::Current());
+    const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    // Low in the middle first, where a thumb rests, then further out.
+    static const Vec2 candidates[] = {{0.5f, 0.3f}, {0.5f, 0.4f}, {0.5f, 0.2f}, {0.5f, 0.5f},
+                                      {0.5f, 0.6f}, {0.35f, 0.35f}, {0.65f, 0.35f}, {0.5f, 0.7f}};
+    for (const Vec2& c : candidates) {
+        const Vec2 p{c.x * w, c.y * h};
+        GameObject* hit = events ? events->Raycast(p) : nullptr;
+        if (!FindHandlerInParents<IPointerClickHandler>(hit) && !FindHandlerInParents<IPointerDownHandler>(hit)) {
+            point = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Bot::Click(Vec2 point) { m_pointer->Click(point); }
+
+void Bot::Press(Vec2 point) {
+    if (m_holding) return;
+    m_pointer->Press(point);
+    m_holding = true;
+    m_finger = point;
+    m_lastDx = 0.f;
+}
+
+void Bot::Release() {
+    if (!m_holding) return;
+    m_pointer->Release();
+    m_holding = false;
+    m_lastDx = 0.f;
+}
+
+// ---- play ----------------------------------------------------------------------------------------
+
+void Bot::PlayStep() {
+    if (m_kind == BotKind::Idle) return;  // it pressed play; that was all
+    if (m_kind == BotKind::Reckless) {
+        // Down from the start of the level, and never let go until it is over.
+        Vec2 p;
+        if (!m_holding && FindFreePoint(p)) Press(p);
+        return;
+    }
+    const LevelManager* light = m_light.Get();
+    PlayerControlle* runner = m_runner.Get();
+    if (!light || !runner) return;
+    TrackHazards(Time::DeltaTime());
+    // Run only while the board reads green: the red words come a second before the watch begins.
+    const bool green = light->text && light->text->text == kGreen;
+    if (!green) {
+        Release();
+        m_havePrev = false;
+        return;
+    }
+    if (!m_holding) {
+        Vec2 p;
+        if (FindFreePoint(p)) Press(p);
+        m_havePrev = false;
+        return;
+    }
+    Steer(Time::DeltaTime());
+}
+
+void Bot::Steer(float dt) {
+    const Transform& t = m_runner->transform();
+    const Vec3 pos = t.Position();
+    const float yaw = SignedYaw(t);
+    const double now = Engine::Current().Time().unscaledTime;
+    if (m_gain <= 0.f) {
+        m_gain = kInitialGain;
+        m_yawCap = kYawCapDegrees;
+        m_runSpeed = kInitialRunSpeed;
+    }
+
+    // Learn from what last frame's drag did. Only clean frames count: running, and with no turn back
+    // under way.
+    const bool turningBack = now - m_playStart < kTurnBackSeconds;
+    bool running = true;  // until seen otherwise
+    if (m_havePrev && dt > 0.f) {
+        const float dz = pos.z - m_prevPos.z;
+        running = dz > 1e-4f;
+        if (running) m_runSpeed = 0.8f * m_runSpeed + 0.2f * (dz / dt);
+        const float dyaw = Math::DeltaAngle(m_prevYaw, yaw);
+        if (running && !turningBack && std::abs(m_lastDx) >= 1.f) {
+            if (dyaw * m_lastDx > 0.f && std::abs(dyaw) > 1e-3f) {
+                // A turn cut short by the per-frame limit reads low, never high: keep the largest.
+                m_gain = std::max(m_gain, dyaw / (m_lastDx * dt));
+            } else if (std::abs(dyaw) < 1e-3f && std::abs(yaw) > 1.f && yaw * m_lastDx > 0.f) {
+                // Pushed and nothing turned: the runner is at its yaw limit.
+                m_yawCap = std::max(1.f, std::min(m_yawCap, std::abs(yaw) - 0.5f));
+            }
+        }
+    }
+    m_prevPos = pos;
+    m_prevYaw = yaw;
+    m_havePrev = true;
+
+    m_targetX = PlanLane(pos.x, pos.z);
+    // Knocked down, across the line or not yet off: a drag would only move the finger.
+    if (turningBack || !running) {
+        m_lastDx = 0.f;
+        return;
+    }
+    const float wantYaw = std::clamp(kYawPerMetre * (m_targetX - pos.x), -m_yawCap, m_yawCap);
+    const float turn = std::clamp(wantYaw - yaw, -kMaxYawStep, kMaxYawStep);
+    float dx = dt > 0.f ? turn / (m_gain * dt) : 0.f;
+    dx = std::clamp(dx, -kMaxDragPixels, kMaxDragPixels);
+    const float w = static_cast<float>(Screen::Width());
+    const float fingerX = std::clamp(m_finger.x + dx, kFingerMargin, w - kFingerMargin);
+    dx = fingerX - m_finger.x;
+    if (std::abs(dx) < 0.25f) {
+        m_lastDx = 0.f;
+        return;
+    }
+    m_finger.x = fingerX;
+    m_pointer->Move(m_finger);
+    m_lastDx = dx;
+}
+
+void Bot::FootprintOf(const Collider& c, Footprint& out) {
+    const Transform& t = c.transform();
+    const Vec3 centre = t.TransformPoint(c.Center());
+    const ColliderShape s = c.Shape();
+    const Vec3 scale = glm::abs(t.LossyScale());
+    Vec3 half;
+    switch (s.kind) {
+        case ColliderShape::Box: half = s.size * 0.5f * scale; break;
+        case ColliderShape::Sphere: half = Vec3(s.radius * std::max({scale.x, scale.y, scale.z})); break;
+        case ColliderShape::Capsule: {
+            const int axis = std::clamp(s.direction, 0, 2);
+            float across = 0.f;
+            for (int i = 0; i < 3; ++i)
+                if (i != axis) across = std::max(across, scale[i]);
+            half = Vec3(s.radius * across);
+            half[axis] = std::max(half[axis], s.height * 0.5f * scale[axis]);
+            break;
+        }
+    }
+    const glm::mat3 r = glm::mat3_cast(t.Rotation());
+    const float ex = std::abs(r[0][0]) * half.x + std::abs(r[1][0]) * half.y + std::abs(r[2][0]) * half.z;
+    const float ez = std::abs(r[0][2]) * half.x + std::abs(r[1][2]) * half.y + std::abs(r[2][2]) * half.z;
+    out = {centre.x - ex, centre.x + ex, centre.z - ez, centre.z + ez, centre.x};
+}
+
+void Bot::TrackHazards(float dt) {
+    // Where each one stands this frame, and how fast each walking student is crossing.
+    for (Hazard& h : m_hazards) {
+        const Collider* c = h.collider.Get();
+        h.live = c && c->IsActiveAndEnabled() && c->InWorld();
+        if (!h.live) continue;
+        FootprintOf(*c, h.now);
+        if (h.kind == Hazard::Kind::Student && h.seen && dt > 0.f)
+            h.vx = 0.7f * h.vx + 0.3f * ((h.now.cx - h.lastX) / dt);
+        h.lastX = h.now.cx;
+        h.seen = true;
+    }
+}
+
+float Bot::PlanLane(float x, float z) const {
+    const float lo = m_corridorMin, hi = m_corridorMax;
+    const float speed = std::max(m_runSpeed, 1.f);
+    float best = x, bestCost = std::numeric_limits<float>::max();
+    float keepCost = std::numeric_limits<float>::max();
+    const int lanes = static_cast<int>(std::floor((hi - lo) / kLaneStep)) + 1;
+    for (int i = 0; i <= lanes; ++i) {
+        const float lane = i == lanes ? m_targetX : lo + kLaneStep * static_cast<float>(i);
+        if (lane < lo || lane > hi) continue;
+        const float reach = std::abs(lane - x) / kSidewaysPerForward;  // forward distance to get there
+        float cost = kMoveCost * std::abs(lane - x);
+        for (const Hazard& h : m_hazards) {
+            if (!h.live) continue;
+            const Footprint& f = h.now;
+            if (f.z1 < z - m_runnerHalfWidth || f.z0 > z + kLookAhead) continue;
+            const float ahead = std::max(0.f, f.z0 - z);
+            if (h.kind == Hazard::Kind::Energy) {
+                if (ahead >= reach && std::abs(lane - f.cx) < (f.x1 - f.x0) * 0.5f + m_runnerHalfWidth)
+                    cost -= kEnergyGain / (1.f + 0.2f * ahead);
+                continue;
+            }
+            float x0 = f.x0, x1 = f.x1;
+            if (h.kind == Hazard::Kind::Student) {
+                // Where it will have walked by the time the runner gets there, and a little more.
+                const float shift = h.vx * (ahead / speed);
+                x0 = std::min(x0, x0 + shift) - kClearance;
+                x1 = std::max(x1, x1 + shift) + kClearance;
+            }
+            x0 -= m_runnerHalfWidth + kClearance;
+            x1 += m_runnerHalfWidth + kClearance;
+            // Where the runner will be alongside it: at the lane, or still on its way there.
+            const float atNear = XAt(x, lane, reach, ahead), atFar = XAt(x, lane, reach, f.z1 - z);
+            const float pathLo = std::min(atNear, atFar), pathHi = std::max(atNear, atFar);
+            if (pathHi >= x0 && pathLo <= x1)
+                cost += (h.kind == Hazard::Kind::Obstacle ? kObstacleCost : kStudentCost) / (1.f + ahead);
+        }
+        if (i == lanes) {
+            keepCost = cost;
+        } else if (cost < bestCost) {
+            bestCost = cost;
+            best = lane;
+        }
+    }
+    // Keep to the lane chosen before unless another is clearly better, so the runner does not weave.
+    return keepCost <= bestCost + 0.5f ? m_targetX : best;
+}
+
+}  // namespace StopGo

@@ -1,0 +1,342 @@
+// The bots, run as a player would run the game: the real executable, headless, from a fresh data
+// directory, playing through the screens. What they print, what the store and the analytics file
+// hold afterwards, and what the log says, must agree with the outcomes they report.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;  // stdout only: the summary lines
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The executable with `args`, run under `wrapper` (a command that runs another) when given.
+RunResult Stopgo(const std::string& args, const fs::path& errFile, const std::string& wrapper = "") {
+    const std::string cmd = wrapper + std::string(SG_STOPGO) + " " + args + " 2>" + errFile.string();
+    FILE* p = popen(cmd.c_str(), "r");
+    RunResult r;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = ReadFile(errFile);
+    return r;
+}
+
+// One summary line, read back.
+struct Line {
+    int level, scene;
+    bool won;
+    double seconds;
+    int reward, wallet;
+};
+
+std::vector<Line> Parse(const std::string& out) {
+    static const std::regex re(
+        R"(^level (\d+) scene (\d+): (won|lost) after (\d+\.\d) s, reward (\d+) coins, wallet (\d+)$)");
+    std::vector<Line> lines;
+    std::istringstream in(out);
+    std::string s;
+    while (std::getline(in, s)) {
+        std::smatch m;
+        if (!std::regex_match(s, m, re)) {
+            ADD_FAILURE() << "not a summary line: '" << s << "'";
+            continue;
+        }
+        lines.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3] == "won", std::stod(m[4]), std::stoi(m[5]),
+                         std::stoi(m[6])});
+    }
+    return lines;
+}
+
+std::map<std::string, std::string> ParsePrefs(const std::string& out) {
+    std::map<std::string, std::string> kv;
+    std::istringstream in(out);
+    std::string s;
+    while (std::getline(in, s))
+        if (auto eq = s.find('='); eq != std::string::npos) kv[s.substr(0, eq)] = s.substr(eq + 1);
+    return kv;
+}
+
+std::vector<json> Analytics(const fs::path& dataDir) {
+    std::vector<json> events;
+    std::istringstream in(ReadFile(dataDir / "analytics.jsonl"));
+    std::string s;
+    while (std::getline(in, s)) events.push_back(json::parse(s));
+    return events;
+}
+
+// What the level designers chose, read from the scene data the bot plays: the build list and the
+// authored fields of a level's light cycle and clock.
+class Assets {
+public:
+    explicit Assets(fs::path root) : m_root(std::move(root)) {
+        m_scenes = json::parse(ReadFile(m_root / "scenes/build.json")).at("scenes").get<std::vector<std::string>>();
+    }
+    int SceneCount() const { return static_cast<int>(m_scenes.size()); }
+    // The first value of `field` on a component `type` in the level scene `index` (templates
+    // placed in it included, with their overrides), if authored there.
+    std::optional<double> Field(int index, const std::string& type, const std::string& field) const {
+        const json scene = json::parse(ReadFile(m_root / "scenes" / (m_scenes.at(index) + ".json")));
+        for (const json& o : scene.at("objects"))
+            if (auto v = Find(o, type, field)) return v;
+        return std::nullopt;
+    }
+
+private:
+    std::optional<double> Find(const json& o, const std::string& type, const std::string& field) const {
+        if (o.contains("set"))
+            for (const json& s : o["set"])
+                if (s.value("component", "") == type && s.contains("fields") && s["fields"].contains(field))
+                    return s["fields"][field].get<double>();
+        if (o.contains("template")) {
+            const json t = json::parse(ReadFile(m_root / o["template"].get<std::string>()));
+            if (auto v = Find(t, type, field)) return v;
+        }
+        if (o.contains("components"))
+            for (const json& c : o["components"])
+                if (c.value("type", "") == type && c.contains("fields") && c["fields"].contains(field))
+                    return c["fields"][field].get<double>();
+        if (o.contains("children"))
+            for (const json& ch : o["children"])
+                if (auto v = Find(ch, type, field)) return v;
+        return std::nullopt;
+    }
+    fs::path m_root;
+    std::vector<std::string> m_scenes;
+};
+
+class BotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / ("stopgo-bot-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A bot's run from a fresh data directory `data` (under the test's folder).
+    RunResult Play(const fs::path& assets, const std::string& bot, int levels, const std::string& data, int seed = 11) {
+        return Stopgo("--headless --bot " + bot + " --levels " + std::to_string(levels) + " --seed " +
+                          std::to_string(seed) + " --assets " + assets.string() + " --data-dir " +
+                          (dir / data).string() + " --log " + (dir / (data + ".log")).string(),
+                      dir / (data + ".err"));
+    }
+    std::map<std::string, std::string> Prefs(const std::string& data) {
+        return ParsePrefs(Stopgo("prefs --data-dir " + (dir / data).string(), dir / "prefs.err").out);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(BotTest, BadBotOptionsAreUsageErrors) {
+    const char* cases[] = {"--headless --bot fly",          "--headless --bot",
+                           "--headless --levels 2",          "--headless --bot win --levels 0",
+                           "--headless --bot win --levels -1", "--headless --bot win --levels 2x",
+                           "--bot idle --screenshot shot.png"};
+    for (const char* c : cases) {
+        const fs::path data = dir / "data";
+        RunResult r = Stopgo(std::string(c) + " --data-dir " + data.string(), dir / "err");
+        EXPECT_EQ(r.status, 2) << c;
+        EXPECT_NE(r.err.find("usage: stopgo"), std::string::npos) << c << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << c;
+        EXPECT_FALSE(fs::exists(data)) << c;
+    }
+    EXPECT_NE(Stopgo("--headless --bot fly", dir / "err").err.find("'fly'"), std::string::npos);
+}
+
+// The same checks on the shipped build and on the small loop fixture (three short levels).
+class BotOnAssets : public BotTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    fs::path AssetsDir() const { return GetParam(); }
+};
+
+TEST_P(BotOnAssets, WinBotWinsEveryLevelInARowAndWrapsToTheFirst) {
+    const Assets assets(AssetsDir());
+    const int levelScenes = assets.SceneCount() - 1;
+    ASSERT_GE(levelScenes, 1) << "the build has no level";
+    const int played = levelScenes + 1;  // every level, then the first one again
+
+    RunResult r = Play(AssetsDir(), "win", played, "data");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Line> lines = Parse(r.out);
+    ASSERT_EQ(static_cast<int>(lines.size()), played) << r.out;
+
+    int wallet = 0;
+    for (int i = 0; i < played; ++i) {
+        const Line& l = lines[i];
+        SCOPED_TRACE("level " + std::to_string(i + 1));
+        EXPECT_TRUE(l.won);
+        EXPECT_EQ(l.level, i + 1);                   // the shown number never wraps
+        EXPECT_EQ(l.scene, i % levelScenes + 1);     // the scenes do
+        EXPECT_GE(l.reward, 120);
+        EXPECT_LE(l.reward, 323);
+        wallet += l.reward;
+        EXPECT_EQ(l.wallet, wallet);
+        // Won with time to spare: the win page comes two seconds after the finish line.
+        if (auto clock = assets.Field(l.scene, "Timer", "countdownTime")) {
+            EXPECT_LE(l.seconds - 2.0, *clock - 1.0) << "finished with less than a second on the clock";
+        }
+    }
+    EXPECT_EQ(ReadFile(dir / "data.log").find("Countdown has finished running..."), std::string::npos);
+
+    auto prefs = Prefs("data");
+    EXPECT_EQ(prefs["coins"], std::to_string(wallet));
+    EXPECT_EQ(prefs["nextLevel"], std::to_string(played % levelScenes + 1));
+    EXPECT_EQ(prefs["levelUi"], std::to_string(played + 1));
+
+    // Each level: started with its scene index, finished (on leaving the win page) with the reward
+    // shown and the scene index to play next.
+    const std::vector<json> events = Analytics(dir / "data");
+    ASSERT_EQ(static_cast<int>(events.size()), 2 * played);
+    for (int i = 0; i < played; ++i) {
+        EXPECT_EQ(events[2 * i], (json{{"event", "game_started"}, {"level", std::to_string(lines[i].scene)}}));
+        EXPECT_EQ(events[2 * i + 1], (json{{"event", "game_finished"},
+                                            {"completed", true},
+                                            {"score", lines[i].reward},
+                                            {"level", std::to_string(lines[i].scene % levelScenes + 1)}}));
+    }
+}
+
+TEST_P(BotOnAssets, CarelessBotsLoseTheFirstLevelAndStoreNothing) {
+    const Assets assets(AssetsDir());
+    const std::optional<double> green = assets.Field(1, "LevelManager", "greenLightTime");
+    const std::optional<double> clock = assets.Field(1, "Timer", "countdownTime");
+    ASSERT_TRUE(green && clock) << "the first level has no authored light cycle or clock";
+    struct Case {
+        const char* bot;
+        // Seconds from the play click to the lose page, which comes two seconds after the loss.
+        double lostAfter;
+        bool clockRunsOut;
+    };
+    const Case cases[] = {
+        // Caught one second into the first red phase, which begins once the board's 0.4 s flip is over.
+        {"reckless", *green + 0.4 + 1.0 + 2.0, false},
+        {"idle", *clock + 2.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bot);
+        RunResult r = Play(AssetsDir(), c.bot, 2, c.bot);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Line> lines = Parse(r.out);
+        ASSERT_EQ(lines.size(), 2u) << r.out;
+        for (const Line& l : lines) {  // lost, retried, lost the same level again
+            EXPECT_FALSE(l.won);
+            EXPECT_EQ(l.level, 1);
+            EXPECT_EQ(l.scene, 1);
+            EXPECT_EQ(l.reward, 0);
+            EXPECT_EQ(l.wallet, 0);
+            EXPECT_NEAR(l.seconds, c.lostAfter, 0.15);
+        }
+        const bool ranOut =
+            ReadFile(dir / (std::string(c.bot) + ".log")).find("Countdown has finished running...") != std::string::npos;
+        EXPECT_EQ(ranOut, c.clockRunsOut);
+
+        auto prefs = Prefs(c.bot);
+        EXPECT_EQ(prefs.count("coins") ? prefs["coins"] : "0", "0");
+        EXPECT_EQ(prefs.count("nextLevel") ? prefs["nextLevel"] : "1", "1");
+        EXPECT_EQ(prefs.count("levelUi") ? prefs["levelUi"] : "1", "1");
+        const json started = {{"event", "game_started"}, {"level", "1"}};
+        EXPECT_EQ(Analytics(dir / c.bot), (std::vector<json>{started, started}));
+    }
+}
+
+TEST_P(BotOnAssets, TheSameSeedGivesTheSameLines) {
+    const RunResult a = Play(AssetsDir(), "win", 2, "a", 5);
+    const RunResult b = Play(AssetsDir(), "win", 2, "b", 5);
+    const RunResult c = Play(AssetsDir(), "win", 2, "c", 6);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(Parse(a.out).size(), 2u);
+    EXPECT_EQ(a.out, b.out);
+    // The rewards are drawn: another seed pays differently.
+    EXPECT_NE(a.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, BotOnAssets, ::testing::Values(SG_ASSETS, SG_TEST_ASSETS "/loop"),
+                         [](const auto& info) { return info.index == 0 ? "Shipped" : "LoopFixture"; });
+
+// The loop fixture's first level with a wall of obstacles across the runner's line, a student
+// walking across the course behind it, and an energy item: running straight into the wall would
+// knock the runner down and send it back 15 units at every try.
+TEST_F(BotTest, WinBotSteersClearOfAWallPastAWalkingStudent) {
+    const fs::path plain = fs::path(SG_TEST_ASSETS) / "loop";
+    const fs::path course = dir / "course";
+    fs::copy(plain, course, fs::copy_options::recursive);
+    fs::copy_file(fs::path(SG_TEST_ASSETS) / "students/student.json", course / "templates/student.json");
+    json level = json::parse(ReadFile(course / "scenes/Level1.json"));
+    level["objects"].push_back({{"name", "Wall"},
+                                {"tag", "obstacle"},
+                                {"position", {-1.75, 0.75, 10}},
+                                {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {5.5, 1.5, 0.6}}}}}}}});
+    level["objects"].push_back(
+        {{"template", "templates/student.json"}, {"name", "Walker"}, {"position", {-2, 0, 14}}, {"rotation", {0, 90, 0}}});
+    level["objects"].push_back({{"name", "Boost"},
+                                {"tag", "Energy"},
+                                {"position", {3, 0.5, 15}},
+                                {"components",
+                                 {{{"type", "BoxCollider"}, {"fields", {{"isTrigger", true}, {"size", {0.6, 1, 0.6}}}}}}}});
+    std::ofstream(course / "scenes/Level1.json") << level.dump();
+
+    const RunResult open = Play(plain, "win", 1, "open");
+    const RunResult walled = Play(course, "win", 1, "walled");
+    ASSERT_EQ(walled.status, 0) << walled.err;
+    const std::vector<Line> a = Parse(open.out), b = Parse(walled.out);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(b[0].won);
+    // A knock-down alone costs two seconds and fifteen units: the walled run kept clear of it all.
+    EXPECT_LE(b[0].seconds, a[0].seconds + 1.0) << "open course " << a[0].seconds << " s";
+}
+
+// The same per-frame bot step plays in a window (a virtual display here), in real time; and a plain
+// start that finds no display at all plays one level headless with the win bot.
+TEST_F(BotTest, BotsPlayInAWindowAndAPlainStartWithoutADisplayPlaysOneLevel) {
+    const std::string loop = std::string(" --assets ") + SG_TEST_ASSETS + "/loop";
+    const RunResult plain = Stopgo("--data-dir " + (dir / "plain").string() + loop, dir / "plain.err",
+                                   "env -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    const std::vector<Line> one = Parse(plain.out);
+    ASSERT_EQ(one.size(), 1u) << plain.out;
+    EXPECT_TRUE(one[0].won);
+    EXPECT_NE(plain.err.find("running one headless level instead"), std::string::npos) << plain.err;
+
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run for the window";
+    const RunResult window = Stopgo("--bot win --levels 1 --data-dir " + (dir / "window").string() + loop,
+                                    dir / "window.err", "xvfb-run -a ");
+    EXPECT_EQ(window.status, 0) << window.err;
+    const std::vector<Line> shown = Parse(window.out);
+    ASSERT_EQ(shown.size(), 1u) << window.out << window.err;
+    EXPECT_TRUE(shown[0].won);
+    EXPECT_EQ(shown[0].wallet, shown[0].reward);
+}
+
+}  // namespace
