@@ -21,7 +21,6 @@ struct DataFixture : ::testing::Test {
     DataController* data = nullptr;
     void SetUp() override {
         Log::Console(false);
-        DataController::instance = nullptr;  // a slot left over from another test's engine
         data = engine.CreateObject("data").AddComponent<DataController>();
     }
     int Stored(const char* key) { return engine.GetPrefs().GetInt(key, -1); }
@@ -88,7 +87,6 @@ TEST_F(DataFixture, TheFirstControllerKeepsTheSlotWhileItLives) {
 
 TEST(DataControllerScene, TheTestAidAddsAndResetsThroughBoundOperations) {
     Log::Console(false);
-    DataController::instance = nullptr;
     Engine engine;
     engine.SetSceneLibrary(SceneLibrary::FromFiles({
         {"scenes/build.json", R"({"scenes":["Trial"]})"},

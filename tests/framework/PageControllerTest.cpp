@@ -64,15 +64,7 @@ std::string ControllerScene(const std::string& root, bool debug, const std::stri
 
 class PageControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::Console(false);
-        // The class-level slot outlives each test's engine; a handle from an earlier engine must not
-        // be read against this one.
-        PageController::instance = nullptr;
-    }
-    void TearDown() override {
-        PageController::instance = nullptr;
-    }
+    void SetUp() override { Log::Console(false); }
 
     void Load(const std::string& main, const std::string& level = R"({"objects":[]})") {
         engine.SetSceneLibrary(SceneLibrary::FromFiles({

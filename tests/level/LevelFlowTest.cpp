@@ -53,9 +53,6 @@ class LevelFlow : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::Console(false);
-        // Each test has an engine of its own; a handle kept in a class-level slot from an earlier
-        // engine would name an unrelated component of this one.
-        PageController::instance.Reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         analyticsFile = std::filesystem::temp_directory_path() /
                         ("sg-levelflow-" + std::to_string(getpid()) + "-" + info->name() + ".jsonl");
