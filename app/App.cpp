@@ -118,6 +118,7 @@ int RunGame(const CommandLine& cl) {
     engine.SetAnalytics(std::make_unique<Analytics>(dataDir / std::string(Analytics::FileName)));
     if (cl.seed) Random::Seed(*cl.seed);
     if (desktop) desktop->Install(engine, /*realTime=*/!cl.screenshot);
+    engine.drawDebugShapes = cl.debugDraw;
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
 

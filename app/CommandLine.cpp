@@ -25,7 +25,7 @@ T ParseNumber(const std::string& option, const std::string& text, T min) {
 const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
            "              [--frames N | --sim-seconds S] [--screenshot FILE]\n"
-           "              [--bot win|reckless|idle [--levels K]]\n"
+           "              [--bot win|reckless|idle [--levels K]] [--debug-draw]\n"
            "       stopgo prefs [--data-dir DIR]\n"
            "\n"
            "  --headless        no window; 60 simulated frames per second, as fast as the machine allows\n"
@@ -43,6 +43,7 @@ const char* UsageText() {
            "                    steers around obstacles and students), reckless (holds the screen all\n"
            "                    level long) or idle (presses play, then nothing)\n"
            "  --levels K        with --bot: play K levels, print one line each, then exit 0\n"
+           "  --debug-draw      draw the development aids' debug lines over the world\n"
            "  prefs             print every stored key as key=value, sorted by key\n";
 }
 
@@ -70,6 +71,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             throw UsageError{"prefs: unknown option '" + a + "'"};
         } else if (a == "--headless") {
             cl.headless = true;
+        } else if (a == "--debug-draw") {
+            cl.debugDraw = true;
         } else if (a == "--assets") {
             cl.assets = value(a);
         } else if (a == "--seed") {

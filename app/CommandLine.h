@@ -14,6 +14,7 @@ struct CommandLine {
     enum class Command { Play, Prefs, Help };
     Command command = Command::Play;
     bool headless = false;
+    bool debugDraw = false;
     std::optional<std::string> dataDir;
     std::optional<std::string> assets;
     std::optional<uint64_t> seed;

@@ -43,6 +43,12 @@ void StudentsMovement::FaceTarget() {
     Tweens::LookAt(transform(), pathLine[posIndex], kTurnSeconds);
 }
 
+void StudentsMovement::OnDrawGizmos() {
+    const Vec3 p = transform().Position();
+    const Vec3 up(0.f, 2.f, 0.f);
+    Debug::DrawLine(p + up, p + transform().Forward() * forwordDistance + up, Color(1.f, 0.f, 0.f, 1.f));
+}
+
 SG_REGISTER_COMPONENT(StudentsMovement, [](auto& t) {
     t.Field("forwordDistance", &StudentsMovement::forwordDistance);
     t.Field("duration", &StudentsMovement::duration);

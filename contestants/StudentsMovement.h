@@ -25,6 +25,8 @@ public:
 
     void Start() override;
     void Update() override;
+    // Debug shapes only: the walk, as a red line two units above the ground.
+    void OnDrawGizmos() override;
 
 private:
     // One frame of walking.

@@ -109,6 +109,11 @@ void LevelManager::TimeUp(Transform* /*_player*/) {
     }
 }
 
+void LevelManager::OnDrawGizmos() {
+    const Vec3 p = transform().Position();
+    Debug::DrawLine(p + Vec3(0.f, 0.5f, 0.f), p - Vec3(0.f, 0.f, killDistance), Color(1.f, 0.f, 0.f, 1.f));
+}
+
 SG_REGISTER_COMPONENT(LevelManager, [](auto& t) {
     Registry::Enum<LightState>({{"Green", LightState::Green}, {"Red", LightState::Red}});
     t.Field("killer", &LevelManager::killer);

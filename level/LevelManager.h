@@ -55,6 +55,8 @@ public:
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    // Debug shapes only: the reach of a time-up, as a red line back up the course.
+    void OnDrawGizmos() override;
 
 private:
     void GreenLight(bool _activeCharacters);

@@ -66,6 +66,8 @@ public:
     virtual void OnCollisionEnter(const Collision& /*collision*/) {}
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationQuit() {}
+    // Only while debug shapes are on (a development aid): draw with Debug::DrawLine.
+    virtual void OnDrawGizmos() {}
 
 private:
     friend class Engine;

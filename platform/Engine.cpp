@@ -852,6 +852,8 @@ void Engine::Frame(double unscaledDelta) {
     t.time += scaled;
     m_wallClock->Advance(unscaledDelta);
 
+    debugLines.clear();
+
     // 1. Input: pointer down / held / up for this frame, "Mouse X".
     if (m_input) m_input->BeginFrame(unscaledDelta);
 
@@ -885,8 +887,11 @@ void Engine::Frame(double unscaledDelta) {
     // 6. Work after all per-frame work (cameras).
     DispatchHook(ListLateUpdate);
 
-    // 7. Render (and audio, which follows the frame's state).
+    // 7. Render (and audio, which follows the frame's state); debug shapes first, when on.
     if (m_audio) m_audio->Update(t.unscaledDeltaTime);
+    if (drawDebugShapes)
+        for (Component* c : FindObjectsOfType<Component>())
+            if (c->IsActiveAndEnabled()) c->OnDrawGizmos();
     if (m_renderer) m_renderer->Render();
 
     // 8. Deferred destroys, then a requested scene load.
@@ -914,6 +919,14 @@ void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { Engine::Curre
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) { Engine::Current().LoadScene(name, mode); }
 Scene SceneManager::GetActiveScene() { return Engine::Current().ActiveScene(); }
 int SceneManager::SceneCountInBuildSettings() { return Engine::Current().SceneCountInBuildSettings(); }
+
+void Debug::DrawLine(const Vec3& from, const Vec3& to, const Color& color) {
+    Engine& e = Engine::Current();
+    if (e.drawDebugShapes) e.debugLines.push_back({from, to, color});
+}
+bool Debug::DrawShapes() { return Engine::Current().drawDebugShapes; }
+void Debug::DrawShapes(bool on) { Engine::Current().drawDebugShapes = on; }
+const std::vector<DebugLine>& Debug::Lines() { return Engine::Current().debugLines; }
 
 int Application::TargetFrameRate() { return Engine::Current().targetFrameRate; }
 void Application::TargetFrameRate(int fps) { Engine::Current().targetFrameRate = fps; }

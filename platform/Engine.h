@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Debug.h"
 #include "platform/GameObject.h"
 #include "platform/Prefs.h"
 #include "platform/Sequence.h"
@@ -163,6 +164,10 @@ public:
     // Frames per second the window aims for (-1: as fast as the display allows). Headless runs
     // ignore it: their frames are simulated.
     int targetFrameRate = -1;
+    // Debug shapes (a development aid): lines of this frame, gathered only while on.
+    bool drawDebugShapes = false;
+    std::vector<DebugLine> debugLines;
+
     // The UTC clock in Unix seconds; tests may replace it.
     std::function<int64_t()> utcNow = [] { return UtcNowSeconds(); };
 

@@ -537,6 +537,23 @@ void GlRenderer::DrawWorld(const Camera& camera) {
             DrawQuad(q);
         }
     }
+    // Debug shapes (a development aid): each line a thin strip facing the camera, over everything.
+    if (Engine::HasCurrent() && !Engine::Current().debugLines.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        QuadDraw line;
+        const float width = 0.06f;
+        for (const DebugLine& l : Engine::Current().debugLines) {
+            const Vec3 d = l.to - l.from;
+            Vec3 side = glm::cross(d, ct.Forward());
+            if (glm::length(side) < 1e-6f) continue;  // seen end on
+            side = glm::normalize(side) * width;
+            line.model = glm::mat4(Vec4(d, 0.f), Vec4(side, 0.f), Vec4(ct.Forward(), 0.f),
+                                   Vec4(l.from - side * 0.5f, 1.f));
+            line.color = l.color;
+            DrawQuad(line);
+        }
+        glEnable(GL_DEPTH_TEST);
+    }
     glDepthMask(GL_TRUE);
 }
 

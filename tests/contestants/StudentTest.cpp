@@ -249,3 +249,18 @@ TEST_F(StudentTest, AStudentMissingItsRagdollOrWalkOnlySkipsThatStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StudentTest, DebugShapesShowTheWalkTwoUnitsUp) {
+    Load({Student("S", {-2, 0, 10}, 90, 4, 2)}, false);
+    Debug::DrawShapes(true);
+    engine.Frame(1.0 / 60);
+    Transform& t = engine.Find("S")->transform();
+    ASSERT_EQ(Debug::Lines().size(), 1u);
+    const DebugLine& l = Debug::Lines()[0];
+    EXPECT_NEAR(glm::distance(l.from, t.Position() + Vec3(0, 2, 0)), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(l.to, t.Position() + t.Forward() * 4.f + Vec3(0, 2, 0)), 0.f, 1e-4f);
+}
+
+}  // namespace
