@@ -262,40 +262,40 @@ public:
         throw SceneError(m_file + ": object '" + objectPath + "': " + what);
     }
 
-    GameObject* Build(const json& spec, GameObject* parent, int slot, const std::string& parentPath) {
-        if (!spec.is_object()) Fail(parentPath.empty() ? "(root)" : parentPath, "an object entry must be a JSON object");
+    GameObject* Build(const json& entry, GameObject* parent, int slot, const std::string& parentPath) {
+        if (!entry.is_object()) Fail(parentPath.empty() ? "(root)" : parentPath, "an object entry must be a JSON object");
         static const char* kKeys[] = {"name", "tag", "active", "position", "rotation", "scale",
                                       "components", "children", "template", "set"};
-        const std::string name = spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : "";
+        const std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-        for (auto it = spec.begin(); it != spec.end(); ++it)
+        for (auto it = entry.begin(); it != entry.end(); ++it)
             if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
                 Fail(path, "unknown key '" + it.key() + "'");
 
         GameObject* obj = nullptr;
-        if (spec.contains("template")) {
-            if (!spec["template"].is_string()) Fail(path, "\"template\" must be a path text");
+        if (entry.contains("template")) {
+            if (!entry["template"].is_string()) Fail(path, "\"template\" must be a path text");
             Template t;
             try {
-                t = m_lib.LoadTemplate(spec["template"].get<std::string>(), m_engine);
+                t = m_lib.LoadTemplate(entry["template"].get<std::string>(), m_engine);
             } catch (const SceneError& e) {
                 Fail(path, std::string("template: ") + e.what());
             }
             obj = m_engine.CloneInto(*t.root.Get(), parent, slot);
-            if (spec.contains("name")) obj->Name(name);
+            if (entry.contains("name")) obj->Name(name);
         } else {
-            if (!spec.contains("name") || !spec["name"].is_string()) Fail(path.empty() ? "(unnamed)" : path, "every object needs a \"name\" text");
+            if (!entry.contains("name") || !entry["name"].is_string()) Fail(path.empty() ? "(unnamed)" : path, "every object needs a \"name\" text");
             obj = &m_engine.CreatePendingObject(name, parent, slot);
         }
         const std::string objPath = parentPath.empty() ? obj->Name() : parentPath + "/" + obj->Name();
         if (!parent) roots.push_back(obj);
         try {
-            ReadNoRefs(*obj, spec);
+            ReadNoRefs(*obj, entry);
         } catch (const FieldError& e) {
             Fail(objPath, e.what());
         }
-        if (spec.contains("components")) {
-            const json& comps = spec["components"];
+        if (entry.contains("components")) {
+            const json& comps = entry["components"];
             if (!comps.is_array()) Fail(objPath, "\"components\" must be a list");
             for (const json& c : comps) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
@@ -314,14 +314,14 @@ public:
                 if (c.contains("fields")) m_pending.push_back({comp, &c["fields"], objPath, typeName});
             }
         }
-        if (spec.contains("set")) {
-            const json& sets = spec["set"];
+        if (entry.contains("set")) {
+            const json& sets = entry["set"];
             if (!sets.is_array()) Fail(objPath, "\"set\" must be a list");
             m_sets.push_back({obj, &sets, objPath});
         }
-        if (spec.contains("children")) {
-            if (!spec["children"].is_array()) Fail(objPath, "\"children\" must be a list");
-            for (const json& child : spec["children"]) Build(child, obj, slot, objPath);
+        if (entry.contains("children")) {
+            if (!entry["children"].is_array()) Fail(objPath, "\"children\" must be a list");
+            for (const json& child : entry["children"]) Build(child, obj, slot, objPath);
         }
         return obj;
     }
@@ -377,33 +377,33 @@ private:
         std::string path;
     };
 
-    static void ReadNoRefs(GameObject& o, const json& spec) {
+    static void ReadNoRefs(GameObject& o, const json& entry) {
         static const Document* none = nullptr;
         (void)none;
         struct NoContext : ReadContext {
             GameObject* ResolvePath(std::string_view) const override { return nullptr; }
             Template LoadTemplate(std::string_view) const override { return {}; }
         } ctx;
-        if (spec.contains("tag")) {
-            if (!spec["tag"].is_string()) throw FieldError("\"tag\" must be a text");
-            o.Tag(spec["tag"].get<std::string>());
+        if (entry.contains("tag")) {
+            if (!entry["tag"].is_string()) throw FieldError("\"tag\" must be a text");
+            o.Tag(entry["tag"].get<std::string>());
         }
-        if (spec.contains("active")) {
-            if (!spec["active"].is_boolean()) throw FieldError("\"active\" must be true or false");
+        if (entry.contains("active")) {
+            if (!entry["active"].is_boolean()) throw FieldError("\"active\" must be true or false");
             // Objects being built are not live: flipping the flag runs no lifecycle call.
-            o.SetActive(spec["active"].get<bool>());
+            o.SetActive(entry["active"].get<bool>());
         }
         Vec3 v;
-        if (spec.contains("position")) {
-            FieldTraits<Vec3>::Read(v, spec["position"], ctx);
+        if (entry.contains("position")) {
+            FieldTraits<Vec3>::Read(v, entry["position"], ctx);
             o.transform().LocalPosition(v);
         }
-        if (spec.contains("rotation")) {
-            FieldTraits<Vec3>::Read(v, spec["rotation"], ctx);
+        if (entry.contains("rotation")) {
+            FieldTraits<Vec3>::Read(v, entry["rotation"], ctx);
             o.transform().LocalEulerAngles(v);
         }
-        if (spec.contains("scale")) {
-            FieldTraits<Vec3>::Read(v, spec["scale"], ctx);
+        if (entry.contains("scale")) {
+            FieldTraits<Vec3>::Read(v, entry["scale"], ctx);
             o.transform().LocalScale(v);
         }
     }
@@ -505,12 +505,12 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
     }
     const std::string shown = m_memory ? path : (m_dir / path).string();
     if (!Exists(path)) throw SceneError(shown + ": no such template file");
-    const json spec = ParseJson(ReadText(path), shown);
+    const json entry = ParseJson(ReadText(path), shown);
     const int slot = engine.TemplateSceneSlot();
     Document d(*this, engine, shown);
     GameObject* root = nullptr;
     try {
-        root = d.Build(spec, nullptr, slot, "");
+        root = d.Build(entry, nullptr, slot, "");
         // Cached before its fields are read, so a template may hold a reference to itself.
         m_templates[path] = Template{path, ObjRef(root)};
         d.QueueSets();
