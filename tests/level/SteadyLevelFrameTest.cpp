@@ -2,9 +2,7 @@
 // cycle counting, the clock, physics and the dressing all run on storage they reserved beforehand.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "support/AllocationCounter.h"
 
 #include "level/GameController.h"
 #include "player/PlayerControlle.h"
@@ -12,19 +10,6 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/SceneData.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Platform;
 
@@ -41,12 +26,14 @@ TEST(SteadyLevelFrame, ARunningLevelAllocatesNothingPerFrame) {
     ScriptedPointer::Of(engine)->Press({270, 480});
     for (int i = 0; i < 60; ++i) engine.Frame(1.0 / 60);  // the pages finish turning; lists settle
 
-    g_allocations = 0;
-    g_counting = true;
-    for (int i = 0; i < 60; ++i) engine.Frame(1.0 / 60);  // still green: running, steering, counting
-    g_counting = false;
+    long allocations = 0;
+    {
+        AllocationCounter::Scope scope;
+        for (int i = 0; i < 60; ++i) engine.Frame(1.0 / 60);  // still green: running, steering, counting
+        allocations = scope.Count();
+    }
 
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_TRUE(GameController::instance->player->IsMoving());
 }
 

@@ -2,26 +2,11 @@
 // dispatch and resuming waiting sequences all run on storage reserved beforehand.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "support/AllocationCounter.h"
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Platform;
 
@@ -54,12 +39,14 @@ TEST(SteadyFrameTest, FramesAllocateNothingOnceRunning) {
     }
     for (int i = 0; i < 10; ++i) engine.Frame(1.0 / 60);  // warm up: first-frame calls, lists settle
 
-    g_allocations = 0;
-    g_counting = true;
-    for (int i = 0; i < 120; ++i) engine.Frame(1.0 / 60);
-    g_counting = false;
+    long allocations = 0;
+    {
+        AllocationCounter::Scope scope;
+        for (int i = 0; i < 120; ++i) engine.Frame(1.0 / 60);
+        allocations = scope.Count();
+    }
 
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(all[0]->updates, 130);
     EXPECT_EQ(all[0]->steps, 108);  // 130 frames of 1/60 s hold 108 steps of 0.02 s
     EXPECT_GT(all[0]->wakes, 10);

@@ -3,6 +3,8 @@
 // animation that allocates nothing per frame.
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -19,23 +21,6 @@
 #include "tween/FloatTween.h"
 #include "tween/Tweener.h"
 #include "tween/Vector3Tween.h"
-
-// Counts allocations made while g_counting is set (this test binary only).
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Platform;
 using Tween::Keyframe;
@@ -334,12 +319,14 @@ TEST(TweenerAllocations, RunningFramesAllocateNothing) {
 
     const long before = sink.calls;
     const Color colourBefore = image->color;
-    g_allocations = 0;
-    g_counting = true;
-    for (int i = 0; i < 600; ++i) engine.Frame(1.0 / 60);
-    g_counting = false;
+    long allocations = 0;
+    {
+        AllocationCounter::Scope scope;
+        for (int i = 0; i < 600; ++i) engine.Frame(1.0 / 60);
+        allocations = scope.Count();
+    }
 
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(sink.calls - before, 3 * 600) << "every tweener stepped every frame";
     EXPECT_NE(image->color, colourBefore);
 }
