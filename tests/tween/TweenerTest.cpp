@@ -5,7 +5,6 @@
 
 #include "support/AllocationCounter.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
