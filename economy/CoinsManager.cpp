@@ -1,6 +1,8 @@
 #include "economy/CoinsManager.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "level/Key.h"
@@ -16,6 +18,16 @@ using namespace Platform;
 Ref<CoinsManager> CoinsManager::instance;
 int32_t CoinsManager::coins = 0;
 
+namespace {
+// The count after a change of `amount`, held at the ends of the 32-bit range: a wallet at the top
+// stays full and one at the bottom stays at the lowest count, instead of flipping sign.
+int32_t Changed(int32_t count, int64_t amount) {
+    const int64_t v = static_cast<int64_t>(count) + amount;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+}  // namespace
+
 void CoinsManager::Awake() {
     // A second wallet leaves the registered one in place and keeps to itself.
     if (!instance) instance = Ref<CoinsManager>(this);
@@ -28,19 +40,19 @@ int32_t CoinsManager::GetCoins() { return coins; }
 bool CoinsManager::CanSpendCoins(int32_t _amount) { return coins >= _amount; }
 
 void CoinsManager::AddCoins(int32_t _amount) {
-    coins = coins + _amount;
+    coins = Changed(coins, _amount);
     UpdateCoinsText();
     SaveCoins();
 }
 
 void CoinsManager::SpendCoins(int32_t _amount) {
-    coins = coins - _amount;
+    coins = Changed(coins, -static_cast<int64_t>(_amount));
     UpdateCoinsText();
     SaveCoins();
 }
 
 void CoinsManager::SpendCoins(int32_t _amount, PrefsStore::Batch alsoStored) {
-    const int32_t left = coins - _amount;
+    const int32_t left = Changed(coins, -static_cast<int64_t>(_amount));
     alsoStored.SetInt(Key::Coins, left);
     // A failed commit throws before anything here has changed.
     Prefs::Commit(alsoStored);

@@ -44,7 +44,8 @@ void Timer::FixedUpdate() {
     countdownOver = true;
     Log::Info("Countdown has finished running...");
     if (ScaleAnimation* pulse = holder.Get()) pulse->Enabled(true);
-    if (onTimerEndAction) onTimerEndAction();
+    // A copy runs, so a callback that sets a new end callback does not destroy itself mid-call.
+    if (auto action = onTimerEndAction) action();
 }
 
 namespace {

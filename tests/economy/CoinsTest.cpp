@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -148,6 +149,31 @@ TEST_F(Coins, StoredCountIsShownCheckedAndWrittenAtOnce) {
         EXPECT_EQ(CoinsManager::GetCoins(), c.start - 30);
         EXPECT_EQ(Counter(), std::to_string(c.start - 30));
         EXPECT_EQ(engine->GetPrefs().GetInt(Key::Coins, -1), c.start - 30);
+    }
+}
+
+// A count at the edge of the 32-bit range stays at the edge instead of flipping sign: a win at
+// the top of the range leaves a full wallet, a spend at the bottom leaves the lowest count, and the
+// store holds what the counter shows.
+TEST_F(Coins, CountStopsAtTheEdgesOfItsRange) {
+    struct Case {
+        const char* what;
+        int start;
+        const char* button;
+        int expected;
+    };
+    constexpr int kTop = std::numeric_limits<int32_t>::max();
+    constexpr int kBottom = std::numeric_limits<int32_t>::min();
+    for (const Case& c : {Case{"pay at the top", kTop - 100, "Pay", kTop}, Case{"spend at the bottom", kBottom + 10, "Spend", kBottom}}) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        engine->GetPrefs().SetInt(Key::Coins, c.start);
+        Load();
+        Click(c.button);
+        EXPECT_EQ(CoinsManager::GetCoins(), c.expected);
+        EXPECT_EQ(Counter(), std::to_string(c.expected));
+        EXPECT_EQ(engine->GetPrefs().GetInt(Key::Coins, 0), c.expected);
     }
 }
 

@@ -228,6 +228,20 @@ TEST_F(TimerTest, ZeroTimeEndsAtTheFirstCountingStepWithoutFilling) {
     EXPECT_EQ(log->Count(kFinished), 1);
 }
 
+TEST_F(TimerTest, AnEndCallbackMayInstallAnotherWhileItRuns) {
+    Load(ClockScene({{"countdownTime", 0.0}}));
+    int ends = 0;
+    std::string seen;
+    timer->CountDownBegan().OnEnd([&, note = std::string("the first callback's own state")] {
+        ++ends;
+        timer->OnEnd([] {});  // replaces the callback that is running
+        seen = note;          // still readable: the running one was not destroyed under it
+    });
+    Frames(3);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(seen, "the first callback's own state");
+}
+
 TEST_F(TimerTest, AHiddenClockDoesNotCountUntilItsObjectIsShown) {
     Load(ClockScene({{"countdownTime", 1.0}}));
     timer->gameObject().SetActive(false);
