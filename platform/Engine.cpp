@@ -96,8 +96,16 @@ Engine::Engine() {
 
 Engine::~Engine() {
     // Tear down every object with its lifecycle calls, survivors and templates included.
-    for (size_t i = 0; i < m_scenes.size(); ++i)
-        if (m_scenes[i].used) DestroyScene(static_cast<int>(i));
+    // Until nothing is left: a teardown may make objects (or move them to the survivors) in a scene
+    // already emptied; those are born inactive and freed on the next pass, while the services live.
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i < m_scenes.size(); ++i)
+            if (m_scenes[i].used && !m_scenes[i].roots.empty()) {
+                DestroyScene(static_cast<int>(i));
+                again = true;
+            }
+    }
     for (auto& s : m_sequences)
         if (s.handle) s.handle.destroy();
     m_physics.reset();
@@ -151,10 +159,14 @@ void Engine::MakeSceneLive(int slot) {
 }
 
 void Engine::DestroyScene(int slot) {
-    SceneSlot& s = m_scenes[slot];
-    std::vector<ObjRef> refs(s.roots.begin(), s.roots.end());
-    for (auto& r : refs)
-        if (GameObject* o = r.Get()) DestroyNow(*o);
+    // Not live from here on: an object a teardown makes in this scene is born inactive (no Awake,
+    // no frame calls) and goes with the scene below, instead of running on in a slot that is gone.
+    m_scenes[slot].live = false;
+    while (!m_scenes[slot].roots.empty()) {
+        std::vector<ObjRef> refs(m_scenes[slot].roots.begin(), m_scenes[slot].roots.end());
+        for (auto& r : refs)
+            if (GameObject* o = r.Get()) DestroyNow(*o);
+    }
     if (slot > kTemplateScene) m_scenes[slot] = SceneSlot{};
 }
 
@@ -413,8 +425,12 @@ GameObject* Engine::CloneTree(const GameObject& src, GameObject* parent, int sce
     o.m_transform.m_localRotation = src.m_transform.m_localRotation;
     o.m_transform.m_localScale = src.m_transform.m_localScale;
     map.push_back({&src, &o});
-    for (const GameObject* child : src.m_children)
-        if (!child->m_destroyPending) CloneTree(*child, &o, sceneSlot, map);
+    // A copy placed inside its own original (under it or a descendant) is not copied again.
+    const GameObject* copyRoot = map.front().second;
+    for (size_t i = 0; i < src.m_children.size(); ++i) {
+        const GameObject* child = src.m_children[i];
+        if (!child->m_destroyPending && child != copyRoot) CloneTree(*child, &o, sceneSlot, map);
+    }
     return &o;
 }
 
@@ -478,13 +494,13 @@ void Engine::Destroy(GameObject* obj, float delay) {
         return;
     }
     obj->m_destroyPending = true;
-    m_destroyQueue.push_back(obj);
+    m_destroyQueue.push_back(ObjRef(obj));
 }
 
 void Engine::Destroy(Component* comp) {
     if (!comp || comp->m_destroyPending) return;
     comp->m_destroyPending = true;
-    m_componentDestroyQueue.push_back(comp);
+    m_componentDestroyQueue.push_back(comp->m_id);
 }
 
 void Engine::DestroyImmediate(GameObject* obj) {
@@ -570,7 +586,7 @@ void Engine::FlushDestroys() {
         if (d.due <= m_time.time + kTimeEpsilon) {
             if (GameObject* o = d.object.Get(); o && !o->m_destroyPending) {
                 o->m_destroyPending = true;
-                m_destroyQueue.push_back(o);
+                m_destroyQueue.push_back(ObjRef(o));
             }
             d.object = nullptr;
         }
@@ -578,18 +594,15 @@ void Engine::FlushDestroys() {
     std::erase_if(m_delayedDestroys, [](const DelayedDestroy& d) { return d.object.GetId().IsNull(); });
 
     while (!m_componentDestroyQueue.empty() || !m_destroyQueue.empty()) {
-        std::vector<Component*> comps;
-        comps.swap(m_componentDestroyQueue);
-        std::vector<Id> compIds;
-        for (auto* c : comps) compIds.push_back(c->m_id);
-        for (auto& id : compIds)
+        m_componentDestroyBatch.swap(m_componentDestroyQueue);
+        for (const Id& id : m_componentDestroyBatch)
             if (Component* c = ResolveComponent(id)) DestroyComponentNow(*c);
+        m_componentDestroyBatch.clear();
 
-        std::vector<GameObject*> objs;
-        objs.swap(m_destroyQueue);
-        std::vector<ObjRef> refs(objs.begin(), objs.end());
-        for (auto& r : refs)
+        m_destroyBatch.swap(m_destroyQueue);
+        for (const ObjRef& r : m_destroyBatch)
             if (GameObject* o = r.Get()) DestroyNow(*o);
+        m_destroyBatch.clear();
     }
 }
 

@@ -58,16 +58,20 @@ public:
             if (l.first == id) l.second = nullptr;
     }
     void Invoke(Args... args) {
-        // Listeners added while invoking wait for the next call; removed ones are skipped.
+        // Listeners added while invoking wait for the next call; removed ones are skipped. A listener
+        // may invoke again (a scene loaded from a scene-loaded listener): removed entries are erased
+        // only by the outermost call, so no walk sees the list shrink under it.
         const size_t n = m_listeners.size();
+        ++m_depth;
         for (size_t i = 0; i < n; ++i)
             if (auto f = m_listeners[i].second) f(args...);
-        std::erase_if(m_listeners, [](auto& l) { return !l.second; });
+        if (--m_depth == 0) std::erase_if(m_listeners, [](auto& l) { return !l.second; });
     }
 
 private:
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_next = 0;
+    int m_depth = 0;
 };
 
 class Engine {
@@ -272,8 +276,12 @@ private:
     int m_dispatchDepth = 0;
     std::vector<Id> m_pendingStart;
 
-    std::vector<GameObject*> m_destroyQueue;
-    std::vector<Component*> m_componentDestroyQueue;
+    // Handles, not pointers: a destroy may be asked for while its target is being torn down with a
+    // parent or a scene, and the queue is read only after that memory is freed (or reused).
+    std::vector<ObjRef> m_destroyQueue;
+    std::vector<Id> m_componentDestroyQueue;
+    std::vector<ObjRef> m_destroyBatch;  // storage the flush keeps from frame to frame
+    std::vector<Id> m_componentDestroyBatch;
     std::vector<DelayedDestroy> m_delayedDestroys;
     std::vector<RealtimeDelay> m_realtimeDelays;
 

@@ -1,6 +1,8 @@
 #include "platform/SceneData.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -28,13 +30,20 @@ std::string JsonKind(const json& j) {
 }
 
 namespace {
+// A number as a float; one beyond a float's range is refused (narrowing it would be undefined).
+float Float(const json& e, const char* what) {
+    if (!(std::abs(e.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max())))
+        throw FieldError(std::string("expected ") + what + " of numbers in range");
+    return static_cast<float>(e.get<double>());
+}
+
 std::vector<float> Numbers(const json& j, size_t minCount, size_t maxCount, const char* what) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
         throw FieldError(std::string("expected ") + what + ", found " + JsonKind(j));
     std::vector<float> out;
     for (auto& e : j) {
         if (!e.is_number()) throw FieldError(std::string("expected ") + what + " of numbers");
-        out.push_back(e.get<float>());
+        out.push_back(Float(e, what));
     }
     return out;
 }
@@ -72,7 +81,7 @@ void FieldTraits<Gradient>::Read(Gradient& v, const json& j, const ReadContext&)
     for (auto& k : j) {
         if (!k.is_object() || !k.contains("time") || !k.contains("color") || !k["time"].is_number())
             throw FieldError("a gradient key needs a \"time\" number and a \"color\"");
-        g.keys.push_back({k["time"].get<float>(), ParseColor(k["color"])});
+        g.keys.push_back({Float(k["time"], "a gradient key time"), ParseColor(k["color"])});
     }
     std::stable_sort(g.keys.begin(), g.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
     v = std::move(g);
@@ -125,6 +134,8 @@ void FieldTraits<Event>::Read(Event& v, const json& j, const ReadContext& c) {
                 throw FieldError(at + "unknown key '" + it.key() + "'");
         GameObject* target = ResolveRefObject(b["target"], c);
         if (!target) throw FieldError(at + "a bound call needs a target");
+        if (!b["component"].is_string()) throw FieldError(at + "\"component\" must be a text");
+        if (!b["op"].is_string()) throw FieldError(at + "\"op\" must be a text");
         const std::string typeName = b["component"].get<std::string>();
         const TypeInfo* type = Registry::Find(typeName);
         if (!type) throw FieldError(at + "unknown component type '" + typeName + "'");
@@ -146,8 +157,16 @@ void FieldTraits<Event>::Read(Event& v, const json& j, const ReadContext& c) {
             const json& a = b["arg"];
             bool ok = true;
             switch (op->arg) {
-                case OpArg::Int: ok = a.is_number_integer(); if (ok) bound.arg.i = a.get<int>(); break;
-                case OpArg::Float: ok = a.is_number(); if (ok) bound.arg.f = a.get<float>(); break;
+                case OpArg::Int:
+                    ok = a.is_number_integer() &&
+                         (a.is_number_unsigned() ? a.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
+                                                 : std::in_range<int>(a.get<int64_t>()));
+                    if (ok) bound.arg.i = a.get<int>();
+                    break;
+                case OpArg::Float:
+                    ok = a.is_number() && std::abs(a.get<double>()) <= static_cast<double>(FLT_MAX);
+                    if (ok) bound.arg.f = a.get<float>();
+                    break;
                 case OpArg::Bool: ok = a.is_boolean(); if (ok) bound.arg.b = a.get<bool>(); break;
                 case OpArg::Text: ok = a.is_string(); if (ok) bound.arg.s = a.get<std::string>(); break;
                 default: break;
@@ -268,6 +287,13 @@ public:
                                       "components", "children", "template", "set"};
         const std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        if (entry.contains("name") && !entry["name"].is_string()) Fail(path.empty() ? "(unnamed)" : path, "\"name\" must be a text");
+        // Every level is a recursion here and in each walk of the tree later: refuse absurd depths.
+        if (++m_depth > kMaxDepth) Fail(path, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{m_depth};
         for (auto it = entry.begin(); it != entry.end(); ++it)
             if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
                 Fail(path, "unknown key '" + it.key() + "'");
@@ -334,6 +360,8 @@ public:
                     Fail(s.path, "a \"set\" entry needs \"component\" and \"fields\" (and an optional \"path\")");
                 GameObject* target = s.object;
                 std::string targetPath = s.path;
+                if (e.contains("path") && !e["path"].is_string()) Fail(s.path, "\"set\" path must be a text");
+                if (!e["component"].is_string()) Fail(s.path, "\"set\" component must be a text");
                 if (e.contains("path") && !e["path"].get<std::string>().empty()) {
                     const std::string rel = e["path"].get<std::string>();
                     Transform* t = s.object->transform().Find(rel);
@@ -408,9 +436,11 @@ private:
         }
     }
 
+    static constexpr int kMaxDepth = 100;
     SceneLibrary& m_lib;
     Engine& m_engine;
     std::string m_file;
+    int m_depth = 0;
     std::vector<PendingFields> m_pending;
     std::vector<SetList> m_sets;
 };
@@ -425,24 +455,25 @@ std::shared_ptr<SceneLibrary> SceneLibrary::Open(const std::filesystem::path& as
     const std::string buildFile = "scenes/build.json";
     if (!lib->Exists(buildFile))
         throw SceneError((assetsDir / buildFile).string() + ": the build list is missing");
-    const json build = ParseJson(lib->ReadText(buildFile), (assetsDir / buildFile).string());
-    if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() || build["scenes"].empty())
-        throw SceneError((assetsDir / buildFile).string() + ": expected {\"scenes\": [\"Name\", ...]} with at least one scene");
-    for (auto& n : build["scenes"]) {
-        if (!n.is_string()) throw SceneError((assetsDir / buildFile).string() + ": scene names must be texts");
-        lib->m_scenes.push_back(n.get<std::string>());
-    }
+    lib->ReadBuildList((assetsDir / buildFile).string());
     return lib;
 }
 
 std::shared_ptr<SceneLibrary> SceneLibrary::FromFiles(std::map<std::string, std::string> files) {
     auto lib = std::shared_ptr<SceneLibrary>(new SceneLibrary());
     lib->m_memory = std::move(files);
-    if (lib->Exists("scenes/build.json")) {
-        const json build = ParseJson(lib->ReadText("scenes/build.json"), "scenes/build.json");
-        for (auto& n : build.at("scenes")) lib->m_scenes.push_back(n.get<std::string>());
-    }
+    if (lib->Exists("scenes/build.json")) lib->ReadBuildList("scenes/build.json");
     return lib;
+}
+
+void SceneLibrary::ReadBuildList(const std::string& shown) {
+    const json build = ParseJson(ReadText("scenes/build.json"), shown);
+    if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() || build["scenes"].empty())
+        throw SceneError(shown + ": expected {\"scenes\": [\"Name\", ...]} with at least one scene");
+    for (auto& n : build["scenes"]) {
+        if (!n.is_string()) throw SceneError(shown + ": scene names must be texts");
+        m_scenes.push_back(n.get<std::string>());
+    }
 }
 
 bool SceneLibrary::Exists(const std::string& path) const {
@@ -505,6 +536,13 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
     }
     const std::string shown = m_memory ? path : (m_dir / path).string();
     if (!Exists(path)) throw SceneError(shown + ": no such template file");
+    if (std::find(m_building.begin(), m_building.end(), path) != m_building.end())
+        throw SceneError(shown + ": includes itself");
+    m_building.push_back(path);
+    struct Done {
+        std::vector<std::string>& building;
+        ~Done() { building.pop_back(); }
+    } done{m_building};
     const json entry = ParseJson(ReadText(path), shown);
     const int slot = engine.TemplateSceneSlot();
     Document d(*this, engine, shown);

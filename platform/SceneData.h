@@ -2,12 +2,15 @@
 // Scene data: the build list, scene files and template files (JSON), and the kinds of authored value
 // a component field can hold. A bad file is refused whole, with the file and either line and column
 // (malformed JSON) or the object path, component and field.
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -66,8 +69,16 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_same_v
             if (!j.is_boolean()) throw FieldError("expected true or false, found " + JsonKind(j));
         } else if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer()) throw FieldError("expected a whole number, found " + JsonKind(j));
+            // A value the field cannot hold would wrap silently into a different number.
+            const bool fits = j.is_number_unsigned()
+                                  ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                                  : std::in_range<T>(j.get<int64_t>());
+            if (!fits) throw FieldError(j.dump() + " is out of range");
         } else if constexpr (std::is_floating_point_v<T>) {
             if (!j.is_number()) throw FieldError("expected a number, found " + JsonKind(j));
+            // Narrowing a double the field cannot hold is undefined, not infinity.
+            if (!(std::abs(j.get<double>()) <= static_cast<double>(std::numeric_limits<T>::max())))
+                throw FieldError(j.dump() + " is out of range");
         } else {
             if (!j.is_string()) throw FieldError("expected a text, found " + JsonKind(j));
         }
@@ -233,11 +244,16 @@ public:
     bool Exists(const std::string& path) const;
 
 private:
+    void ReadBuildList(const std::string& shown);
+
     std::filesystem::path m_dir;
     std::optional<std::map<std::string, std::string>> m_memory;
     std::vector<std::string> m_scenes;
     std::map<std::string, Template> m_templates;
     Engine* m_templateOwner = nullptr;
+    // Template files being built right now: one that places itself (directly or through others)
+    // is refused instead of recursing without end.
+    std::vector<std::string> m_building;
 };
 
 // Parses JSON text, turning a syntax error into "file:line:column: malformed JSON: ...".

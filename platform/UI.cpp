@@ -392,7 +392,9 @@ void Button::Press() {
 }
 
 void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool sendCallback) {
-    for (auto& r : m_toggles)
+    // A copy: a member's change callback may show or hide toggles, which join or leave m_toggles.
+    const std::vector<Ref<Toggle>> members = m_toggles;
+    for (auto& r : members)
         if (Toggle* t = r.Get(); t && t != &toggle && t->m_isOn) t->Set(false, sendCallback);
 }
 
@@ -412,7 +414,8 @@ std::vector<Toggle*> ToggleGroup::Toggles() const {
 void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
     const bool allow = allowSwitchOff;
     allowSwitchOff = true;
-    for (auto& r : m_toggles)
+    const std::vector<Ref<Toggle>> members = m_toggles;  // callbacks may change the list
+    for (auto& r : members)
         if (Toggle* t = r.Get()) t->Set(false, sendCallback);
     allowSwitchOff = allow;
 }

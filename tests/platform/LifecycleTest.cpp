@@ -37,6 +37,29 @@ struct SceneListener : Component {
 };
 SG_REGISTER_COMPONENT(SceneListener, [](auto&) {});
 
+struct Counted : Component {
+    static inline int alive = 0;
+    static inline int updates = 0;
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+    void Update() override { ++updates; }
+};
+SG_REGISTER_COMPONENT(Counted, [](auto&) {});
+
+// Tidies up after itself the usual way: going inactive destroys its own object, and its teardown
+// destroys a sibling component.
+struct SelfCleaner : Component {
+    void OnDisable() override { Engine::Current().Destroy(&gameObject()); }
+    void OnDestroy() override { Engine::Current().Destroy(gameObject().GetComponent<Quiet>()); }
+};
+SG_REGISTER_COMPONENT(SelfCleaner, [](auto&) {});
+
+// Leaves something behind when it goes: a new object made in its teardown.
+struct Leaver : Component {
+    void OnDestroy() override { Engine::Current().CreateObject("left").AddComponent<Counted>(); }
+};
+SG_REGISTER_COMPONENT(Leaver, [](auto&) {});
+
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,6 +131,73 @@ TEST_F(LifecycleTest, DestroyHappensAtEndOfFrameAndHandlesReadAbsent) {
     EXPECT_NE(ObjRef(again).Get(), nullptr);
 }
 
+// Destroys asked for while objects are being torn down (a scene unload, a parent's destruction) name
+// things that are freed before the queue is read; they must not reach whatever reuses the memory.
+TEST_F(LifecycleTest, DestroysAskedForDuringTeardownNeverReachLaterObjects) {
+    std::string many;
+    for (int i = 0; i < 8; ++i)
+        many += std::string(i ? "," : "") + R"({"name":"New)" + std::to_string(i) + R"(","components":[{"type":"Quiet"}]})";
+    engine.SetSceneLibrary(SceneLibrary::FromFiles({
+        {"scenes/build.json", R"({"scenes":["Old","New"]})"},
+        {"scenes/Old.json", R"({"objects":[{"name":"Old","components":[{"type":"SelfCleaner"},{"type":"Quiet"}],
+                                "children":[{"name":"Kid","components":[{"type":"SelfCleaner"},{"type":"Quiet"}]}]}]})"},
+        {"scenes/New.json", R"({"objects":[)" + many + "]}"},
+    }));
+    engine.LoadSceneNow(0);
+    Frames(1);
+    SceneManager::LoadScene("New");
+    Frames(3);
+    EXPECT_EQ(engine.Roots().size(), 8u);
+    EXPECT_EQ(engine.FindObjectsOfType<Quiet>().size(), 8u);
+
+    // The same inside one frame's flush: the parent goes first and takes the kid with it.
+    GameObject& parent = engine.CreateObject("parent");
+    parent.AddComponent<SelfCleaner>();
+    parent.AddComponent<Quiet>();
+    GameObject& kid = engine.CreateObject("kid", &parent);
+    kid.AddComponent<SelfCleaner>();
+    kid.AddComponent<Quiet>();
+    engine.Destroy(&parent);
+    Frames(2);
+    EXPECT_EQ(engine.Roots().size(), 8u);
+    EXPECT_EQ(engine.FindObjectsOfType<Quiet>().size(), 8u);
+}
+
+// An object made while its scene is being unloaded goes with that scene: it is not left running,
+// unreachable, in a scene that no longer exists.
+TEST_F(LifecycleTest, ObjectsMadeDuringAnUnloadGoWithTheScene) {
+    Counted::alive = Counted::updates = 0;
+    engine.SetSceneLibrary(SceneLibrary::FromFiles({
+        {"scenes/build.json", R"({"scenes":["Old","New"]})"},
+        {"scenes/Old.json", R"({"objects":[{"name":"Old","components":[{"type":"Leaver"}]}]})"},
+        {"scenes/New.json", R"({"objects":[{"name":"Fresh"}]})"},
+    }));
+    engine.LoadSceneNow(0);
+    Frames(1);
+    SceneManager::LoadScene("New");
+    Frames(3);
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_EQ(Counted::updates, 0);
+    EXPECT_EQ(engine.Roots().size(), 1u);
+}
+
+// A scene-loaded listener that leaves and loads another scene at once runs the event again from
+// inside itself; the outer call must still see each remaining listener exactly once.
+TEST_F(LifecycleTest, ASceneLoadedListenerMayLeaveAndLoadAgain) {
+    engine.SetSceneLibrary(SceneLibrary::FromFiles({{"scenes/build.json", R"({"scenes":["A","B"]})"},
+                                                    {"scenes/A.json", R"({"objects":[]})"},
+                                                    {"scenes/B.json", R"({"objects":[]})"}}));
+    int once = 0;
+    std::vector<std::string> seen;
+    once = engine.sceneLoaded.Add([&](Scene, LoadSceneMode) {
+        engine.sceneLoaded.Remove(once);
+        engine.LoadSceneNow(1);
+    });
+    engine.sceneLoaded.Add([&](Scene s, LoadSceneMode) { seen.push_back(s.name); });
+    engine.LoadSceneNow(0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"B", "A"}));
+}
+
 TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledSeconds) {
     GameObject& o = engine.CreateObject("o");
     ObjRef ref(o);
@@ -159,6 +249,25 @@ TEST(HandleTest, AHandleFromAnEarlierEngineNeverResolvesInALaterOne) {
     o.AddComponent<Recorder>();
     EXPECT_FALSE(kept);
     EXPECT_FALSE(keptObject);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstantiateTest, ACopyPlacedUnderItsOwnOriginalCopiesTheOriginalOnce) {
+    Log::Console(false);
+    Engine engine;
+    GameObject& tree = engine.CreateObject("tree");
+    GameObject& branch = engine.CreateObject("branch", &tree);
+    engine.CreateObject("leaf", &branch);
+    GameObject* under = engine.Instantiate(tree, Vec3(0), Quat(1, 0, 0, 0), &tree.transform());
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->transform().ChildCount(), 1);  // its branch, not a copy of itself
+    EXPECT_EQ(tree.transform().ChildCount(), 2);    // branch and the copy
+    GameObject* deep = engine.Instantiate(tree, Vec3(0), Quat(1, 0, 0, 0), &branch.transform());
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->transform().ChildCount(), 2);  // branch and the first copy, copied as they stood
 }
 
 }  // namespace

@@ -188,6 +188,65 @@ TEST_F(SceneDataTest, BadDataIsRefusedWholeWithWhereItWent) {
     }
 }
 
+// Hostile files: wrong kinds in any slot, values out of range, templates that include themselves,
+// absurd nesting. Each is a clean SceneError naming the place, never another exception or a crash.
+TEST_F(SceneDataTest, HostileDataIsRefusedCleanly) {
+    std::string deep = R"({"objects":[)";
+    const int depth = 100000;
+    for (int i = 0; i < depth; ++i) deep += R"({"name":"n","children":[)";
+    for (int i = 0; i < depth; ++i) deep += "]}";
+    deep += "]}";
+    struct Case {
+        std::string scene;
+        const char* message;
+    } cases[] = {
+        {R"({"objects":[{"name":"A","components":[{"type":"Target"},{"type":"Everything","fields":{"onFire":[{"target":"A","component":5,"op":"Hit"}]}}]}]})",
+         "field onFire: [0]: \"component\" must be a text"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Target"},{"type":"Everything","fields":{"onFire":[{"target":"A","component":"Target","op":[]}]}}]}]})",
+         "field onFire: [0]: \"op\" must be a text"},
+        {R"({"objects":[{"name":"P","template":"templates/bullet.json","set":[{"path":5,"component":"Everything","fields":{}}]}]})",
+         "object 'P': \"set\" path must be a text"},
+        {R"({"objects":[{"name":"P","template":"templates/bullet.json","set":[{"component":{},"fields":{}}]}]})",
+         "object 'P': \"set\" component must be a text"},
+        {R"({"objects":[{"name":7,"template":"templates/bullet.json"}]})", "\"name\" must be a text"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"count":4294967297}}]}]})",
+         "field count: 4294967297 is out of range"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"speed":1e300}}]}]})",
+         "field speed: 1e+300 is out of range"},
+        {R"({"objects":[{"name":"A","position":[0,1e300,0]}]})", "object 'A': expected a 3-vector [x, y, z] of numbers in range"},
+        {R"({"objects":[{"name":"A","template":"templates/loop.json"}]})", "templates/loop.json: includes itself"},
+        {deep, "nested deeper than"},
+    };
+    for (auto& c : cases) {
+        Engine e;
+        auto lib = SceneLibrary::FromFiles({{"scenes/build.json", R"({"scenes":["Main"]})"},
+                                            {"scenes/Main.json", c.scene},
+                                            {"templates/bullet.json", kBullet},
+                                            {"templates/loop.json", R"({"name":"L","children":[{"name":"C","template":"templates/loop.json"}]})"}});
+        e.SetSceneLibrary(lib);
+        try {
+            e.LoadSceneNow(0);
+            ADD_FAILURE() << "accepted: " << c.scene.substr(0, 200);
+        } catch (const SceneError& err) {
+            EXPECT_NE(std::string(err.what()).find(c.message), std::string::npos) << err.what();
+        } catch (const std::exception& err) {
+            ADD_FAILURE() << "not a SceneError: " << err.what() << " for " << c.scene.substr(0, 200);
+        }
+        EXPECT_TRUE(e.Roots().empty());
+    }
+    // A build list of the wrong shape is refused the same way.
+    for (const char* build : {R"({"scenes":5})", R"([1,2])", R"({"scenes":[1]})"}) {
+        try {
+            SceneLibrary::FromFiles({{"scenes/build.json", build}});
+            ADD_FAILURE() << "accepted build list " << build;
+        } catch (const SceneError& err) {
+            EXPECT_NE(std::string(err.what()).find("scenes/build.json"), std::string::npos) << err.what();
+        } catch (const std::exception& err) {
+            ADD_FAILURE() << "not a SceneError: " << err.what();
+        }
+    }
+}
+
 TEST_F(SceneDataTest, LoadsReplaceTheSceneAtFrameEndAndSurvivorsStay) {
     engine.SetSceneLibrary(Lib(R"({"objects":[{"name":"Keeper","components":[{"type":"Survivor"}]},{"name":"Gone"}]})"));
     std::vector<std::string> loaded;

@@ -296,6 +296,38 @@ TEST_F(UITest, ToggleGroupKeepsOneOn) {
     EXPECT_FALSE(toggles[1]->IsOn());
 }
 
+// A toggle's change may show or hide other toggles of its group (a tab revealing its page) while
+// the group is still walking its members.
+TEST_F(UITest, ToggleGroupSurvivesMembersComingAndGoingInCallbacks) {
+    GameObject& canvas = MakeCanvas();
+    auto* group = canvas.AddComponent<ToggleGroup>();
+    auto make = [&](const char* name, float x, bool on, bool shown) {
+        GameObject& o = MakeElement(canvas, name, {x, 0}, {100, 100});
+        auto* t = o.AddComponent<Toggle>();
+        o.SetActive(shown);
+        t->SetIsOnWithoutNotify(on);
+        t->Group(group);
+        return t;
+    };
+    Toggle* first = make("First", -300, true, true);
+    Toggle* second = make("Second", 0, false, true);
+    std::vector<Toggle*> page;
+    for (int i = 0; i < 8; ++i) page.push_back(make(("Page" + std::to_string(i)).c_str(), 300, false, false));
+    // Switching the first off reveals the page's toggles (they join the group) and hides itself.
+    first->onValueChanged.AddListener([&](bool on) {
+        if (on) return;
+        for (Toggle* t : page) t->gameObject().SetActive(true);
+        first->gameObject().SetActive(false);
+    });
+    Pointer().Click(second->GetComponent<RectTransform>()->ScreenRect().Center());
+    Frames(3);
+    EXPECT_TRUE(second->IsOn());
+    EXPECT_FALSE(first->IsOn());
+    for (Toggle* t : page) EXPECT_FALSE(t->IsOn());
+    group->SetAllTogglesOff();
+    EXPECT_FALSE(second->IsOn());
+}
+
 TEST_F(UITest, SpriteFieldRefusesAMissingImageOnDisk) {
     // An in-memory library carries no images and is not checked; a folder on disk is.
     auto dir = std::filesystem::temp_directory_path() / "sg_ui_sprite_test";
