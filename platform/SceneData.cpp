@@ -406,8 +406,6 @@ private:
     };
 
     static void ReadNoRefs(GameObject& o, const json& entry) {
-        static const Document* none = nullptr;
-        (void)none;
         struct NoContext : ReadContext {
             GameObject* ResolvePath(std::string_view) const override { return nullptr; }
             Template LoadTemplate(std::string_view) const override { return {}; }

@@ -3,6 +3,8 @@
 // points it at assets/sounds). Noise comes from a fixed-seed generator, so every run writes the
 // same bytes. Loops are rendered onto a circular buffer (tails wrap around to the start and
 // filters run twice round the ring), so they join without a click.
+#include "GeneratorMain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -344,17 +346,7 @@ const Sound kSounds[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path out = argv[1];
-    try {
-        std::filesystem::create_directories(out);
+    return RunGenerator(argc, argv, "sg_soundgen", [](const std::filesystem::path& out) {
         for (const Sound& s : kSounds) Write(out / s.name, s.make(), s.peak);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "sg_soundgen: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -2,6 +2,8 @@
 // them as PNG files into the folder given on the command line (the build's `assets` target points
 // it at assets/sprites). Icons are white so the scenes can tint them; buttons, coins and skins
 // carry their own colours. The output is the same bytes on every run.
+#include "GeneratorMain.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -416,21 +418,11 @@ std::vector<Sprite> AllSprites() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path out = argv[1];
-    try {
-        std::filesystem::create_directories(out);
+    return RunGenerator(argc, argv, "sg_spritegen", [](const std::filesystem::path& out) {
         for (const Sprite& s : AllSprites()) {
             Image img(s.width, s.height);
             s.draw(img);
             WritePng((out / s.name).string(), s.width, s.height, img.ToRgba8());
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "sg_spritegen: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }
