@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/UI.h"
 
 namespace Platform {
@@ -162,6 +163,9 @@ void SdlWindow::PumpEvents(Engine& engine) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: m_quit = true; break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullScreen();
+                break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SetFocus(true); break;
@@ -179,6 +183,16 @@ void SdlWindow::PumpEvents(Engine& engine) {
                           Vec2(static_cast<float>(m_width), static_cast<float>(m_height)));
     }
 }
+
+void SdlWindow::ToggleFullScreen() {
+    // Full screen at the desktop's own resolution: no mode switch, and the size events that follow
+    // carry the new drawable size.
+    if (SDL_SetWindowFullscreen(m_window, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::Warning(std::string("Window: cannot switch full screen (") + SDL_GetError() + ")");
+    RefreshSize();
+}
+
+bool SdlWindow::FullScreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 void SdlWindow::Swap() { SDL_GL_SwapWindow(m_window); }
 

@@ -53,10 +53,13 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // Drains SDL's event queue into the engine: quit, focus, size, pointer. The screen size
+    // Drains SDL's event queue into the engine: quit, focus, size, F11, pointer. The screen size
     // (Screen::SetSize) follows the drawable size.
     void PumpEvents(Engine& engine);
     void Swap();
+    // F11 switches between the window and full screen.
+    void ToggleFullScreen();
+    bool FullScreen() const;
     // Whether a quit (window closed) came in.
     bool QuitReceived() const { return m_quit; }
     // The drawable size in pixels.
