@@ -252,10 +252,13 @@ def Templates():
     write("templates/student.json", StudentTemplate())
     write("templates/bullet.json", O("Bullet", tag="bullet", scale=(0.15, 0.15, 0.15), comps=[
         C("SphereCollider", radius=0.5), C("Rigidbody", mass=0.05, isKinematic=True, useGravity=False),
-        C("MeshRenderer", mesh="Sphere", color="#222222")]))
+        C("MeshRenderer", mesh="Sphere", color="#222222"),
+        # The report of the gun, heard as the bullet leaves it; short enough to end before it lands.
+        C("AudioSource", clip=sound("gunshot.wav"), playOnAwake=True, volume=0.6)]))
     write("templates/ball.json", O("Ball", tag="obstacle", scale=(0.6, 0.6, 0.6), comps=[
         C("SphereCollider", radius=0.5), C("Rigidbody", mass=2, isKinematic=False, useGravity=True),
-        C("MeshRenderer", mesh="Sphere", color="#333333")]))
+        C("MeshRenderer", mesh="Sphere", color="#333333"),
+        C("AudioSource", clip=sound("cannon.wav"), playOnAwake=True, volume=0.5)]))
     write("templates/coin.json", O("Coin", comps=[
         C("RectTransform", sizeDelta=[72, 72]),
         C("Image", sprite=sprite("coin.png"), color=[1, 1, 1, 1], raycastTarget=False)]))
@@ -437,7 +440,10 @@ def StartScene():
         {"source": "Menu/Win/RewardSound", "audio": [{"type": "CoinsSound", "clip": sound("coin.wav")}]},
         {"source": "Menu/Win/WinSound", "audio": [{"type": "levelUpSound", "clip": sound("win.wav")}]},
         {"source": "Menu/Lose/LoseSound", "audio": [{"type": "crashSound", "clip": sound("lose.wav")}]},
-    ])], children=[src("Ui", "click.wav", 0.7)])
+    ])], children=[src("Ui", "click.wav", 0.7),
+                   # Background music: on from start-up, through every scene load (the menu survives).
+                   O("Music", comps=[C("AudioSource", clip=sound("music_loop.wav"), loop=True, playOnAwake=True,
+                                       volume=0.3)])])
     for track in audio["components"][0]["fields"]["tracks"]:
         track["audio"] = [a for a in track["audio"] if a["clip"]]
 

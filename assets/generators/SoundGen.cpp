@@ -197,9 +197,9 @@ Track LoseJingle() {
 }
 
 Track Gunshot() {
-    Track t(0.8);
+    Track t(0.45);
     Noise rng(23);
-    NoiseBurst(t, rng, 0.0, 0.8, 1.0, 9.0, [](double u) { return 6000.0 * std::pow(0.05, u) + 200.0; }, 0.0005);
+    NoiseBurst(t, rng, 0.0, 0.45, 1.0, 9.0, [](double u) { return 6000.0 * std::pow(0.05, u) + 200.0; }, 0.0005);
     NoiseBurst(t, rng, 0.0, 0.05, 0.9, 40.0, [](double) { return 9000.0; }, 0.0002);
     Sweep(t, 0.0, 0.25, 110, 45, 0.7, {1.0}, 0.001, 0.2);
     return t;

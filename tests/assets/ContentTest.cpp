@@ -42,6 +42,7 @@
 #include "level/LevelEnd.h"
 #include "level/LevelManager.h"
 #include "platform/Analytics.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -415,5 +416,38 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+// ---- sound --------------------------------------------------------------------------------------
+
+bool Plays(const AudioSource& s, const char* file) {
+    return s.IsPlaying() && s.Clip() && s.Clip()->path.ends_with(file);
+}
+
+TEST(Content, TheMusicPlaysOnThroughSceneLoadsAndAShotIsHeard) {
+    ContentEngine c("sound");
+    c.engine.GetPrefs().SetInt("nextLevel", 1);
+    c.engine.LoadSceneNow(0);
+    AudioSource* music = c.Obj("Menu/Audio/Music")->GetComponent<AudioSource>();
+    ASSERT_NE(music, nullptr);
+    c.Frames(1);
+    EXPECT_TRUE(Plays(*music, "music_loop.wav"));
+    Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
+    ASSERT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == 1 && !loading->gameObject().ActiveSelf(); }, 6));
+    // Past its 8 s loop and through the level load, still playing.
+    ASSERT_TRUE(c.RunUntil([&] { return c.engine.Time().unscaledTime > 9.0; }, 10));
+    EXPECT_TRUE(Plays(*music, "music_loop.wav"));
+
+    // A held screen is caught at the first red light: the bullet leaves with the gun's report.
+    c.Click("Menu/MainMenu/PlayButton");
+    ScriptedPointer::Of(c.engine)->Press(kRunPoint);
+    int shots = 0;
+    c.RunUntil([&] {
+        for (AudioSource* s : c.engine.FindObjectsOfType<AudioSource>())
+            if (Plays(*s, "gunshot.wav") && s->Time() < 0.05) ++shots;
+        return PageController::instance->PageIsOn(PageType::LosePage);
+    }, 30);
+    EXPECT_GE(shots, 1);
+    EXPECT_TRUE(Plays(*music, "music_loop.wav"));
+}
 
 }  // namespace
