@@ -110,16 +110,21 @@ AudioSystem::~AudioSystem() = default;
 AudioSystem* AudioSystem::Of(Engine& engine) { return dynamic_cast<AudioSystem*>(engine.Audio()); }
 
 void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> output) {
+    // The old output lets go of the device before the new one opens it.
+    m_output = std::make_unique<NullAudioOutput>();
     std::string reason;
     if (!output || !output->Open(reason)) {
         if (output) Log::Warning("Audio: no output device (" + reason + "), running silent");
         output = std::make_unique<NullAudioOutput>();
     }
     m_output = std::move(output);
+    if (m_suspended) m_output->Suspend(true);
     // Whatever plays goes on in the new output from where it is.
     for (AudioSource* s : m_sources)
         if (s->m_playing && s->m_clip) {
-            m_output->Play(s->m_voice, *s->m_clip, s->m_time, s->EffectiveVolume(), s->loop);
+            s->m_loopSent = s->loop;
+            s->m_volumeSent = s->EffectiveVolume();
+            m_output->Play(s->m_voice, *s->m_clip, s->m_time, s->m_volumeSent, s->loop);
             if (s->m_paused) m_output->Pause(s->m_voice, true);
         }
 }
@@ -147,12 +152,14 @@ void AudioSystem::Update(float unscaledDt) {
                 s->m_volumeSent = volume;
                 m_output->SetVolume(s->m_voice, volume);
             }
-            if (s->loop != s->m_loopSent) {
+            if (s->loop != s->m_loopSent && s->m_clip) {
+                // A sound under way cannot change its looping: it starts again from where it is.
                 s->m_loopSent = s->loop;
-                m_output->SetLoop(s->m_voice, s->loop);
+                m_output->Play(s->m_voice, *s->m_clip, s->m_time, volume, s->loop);
+                if (s->m_paused) m_output->Pause(s->m_voice, true);
             }
         }
-        if (!s->m_playing || s->m_paused) continue;
+        if (!s->m_playing || s->m_paused || m_suspended) continue;
         s->m_time += unscaledDt;
         const double length = s->m_clip ? s->m_clip->Length() : 0.0;
         if (s->m_time < length) continue;
@@ -164,6 +171,12 @@ void AudioSystem::Update(float unscaledDt) {
             m_output->Stop(s->m_voice);
         }
     }
+}
+
+void AudioSystem::Suspended(bool suspended) {
+    if (suspended == m_suspended) return;
+    m_suspended = suspended;
+    m_output->Suspend(suspended);
 }
 
 // ---- audio source --------------------------------------------------------------------------------------
@@ -228,6 +241,7 @@ void AudioSource::Time(double seconds) {
     m_time = std::clamp(seconds, 0.0, length);
     if (m_playing && m_clip)
         if (AudioSystem* sys = System()) {
+            m_loopSent = loop;
             sys->Output().Play(m_voice, *m_clip, m_time, EffectiveVolume(), loop);
             if (m_paused) sys->Output().Pause(m_voice, true);
         }

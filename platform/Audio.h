@@ -26,8 +26,9 @@ struct AudioError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Decoded PCM sound: 16-bit samples, interleaved by channel.
-struct AudioClip {
+// Decoded PCM sound: 16-bit samples, interleaved by channel. Clips are shared (AudioClipPtr), so an
+// output can tell a clip it has prepared from a later one at the same address.
+struct AudioClip : std::enable_shared_from_this<AudioClip> {
     std::string path;
     int channels = 0;
     int frequency = 0;       // samples per second per channel
@@ -59,12 +60,16 @@ public:
     virtual ~AudioOutput() = default;
     // Opens the device; false (with a reason) leaves the game silent.
     virtual bool Open(std::string& /*reason*/) { return true; }
-    // Starts `clip` on `voice` from `position` seconds (replacing what it played).
+    // Starts `clip` on `voice` from `position` seconds, unpaused (replacing what it played). A
+    // looping clip started part way loops the whole clip after its first pass. A source whose loop
+    // setting changes while it plays is started again from where it is, with the new setting.
     virtual void Play(uint32_t voice, const AudioClip& clip, double position, float volume, bool loop) = 0;
     virtual void Stop(uint32_t voice) = 0;
     virtual void Pause(uint32_t voice, bool paused) = 0;
     virtual void SetVolume(uint32_t voice, float volume) = 0;
-    virtual void SetLoop(uint32_t voice, bool loop) = 0;
+    // Holds every voice where it is while set (the application lost the focus), including voices
+    // started meanwhile; clearing it resumes the voices that are not paused themselves.
+    virtual void Suspend(bool /*suspended*/) {}
 };
 
 // Plays nothing.
@@ -74,7 +79,6 @@ public:
     void Stop(uint32_t) override {}
     void Pause(uint32_t, bool) override {}
     void SetVolume(uint32_t, float) override {}
-    void SetLoop(uint32_t, bool) override {}
 };
 
 class AudioSource;
@@ -85,7 +89,8 @@ public:
     explicit AudioSystem(std::unique_ptr<AudioOutput> output = std::make_unique<NullAudioOutput>());
     ~AudioSystem() override;
 
-    // Opens `output`; on failure writes one warning line and keeps the game silent.
+    // Closes the current output, then opens `output`; on failure writes one warning line and keeps
+    // the game silent.
     void SetOutput(std::unique_ptr<AudioOutput> output);
     AudioOutput& Output() const { return *m_output; }
 
@@ -95,6 +100,12 @@ public:
 
     // Advances every playing source by unscaled time; a clip played once stops at its end.
     void Update(float unscaledDt) override;
+
+    // While set (the application has no focus) every source holds where it is: positions do not
+    // advance and the output is silent. Clearing it resumes the sources that were playing; one the
+    // game paused stays paused.
+    bool Suspended() const { return m_suspended; }
+    void Suspended(bool suspended) override;
 
     // The engine's audio system, or null when another audio service is installed.
     static AudioSystem* Of(Engine& engine);
@@ -114,6 +125,7 @@ private:
     std::vector<AudioSource*> m_sources;  // live sources
     uint32_t m_nextVoice = 1;
     bool m_muted = false;
+    bool m_suspended = false;
 };
 
 // The listener of the running game: the master mute.

@@ -751,6 +751,9 @@ void Engine::RunRealtimeDelays() {
 // ---- application events ----------------------------------------------------------------------
 
 void Engine::SetFocus(bool hasFocus) {
+    if (hasFocus == m_hasFocus) return;
+    m_hasFocus = hasFocus;
+    if (m_audio) m_audio->Suspended(!hasFocus);
     for (Component* c : FindObjectsOfType<Component>()) c->OnApplicationFocus(hasFocus);
 }
 

@@ -161,8 +161,11 @@ public:
     // owner (when given) is gone by then.
     void DelayRealtime(int ms, std::function<void()> fn, Id owner = {});
 
-    // Application events.
+    // Application events. Losing the focus silences every sound (the desktop frame loop also stops
+    // running frames); regaining it resumes what was playing. Telling the engine what it already
+    // knows does nothing.
     void SetFocus(bool hasFocus);
+    bool HasFocus() const { return m_hasFocus; }
     void Quit();
     bool QuitRequested() const { return m_quitRequested; }
     // Frames per second the window aims for (-1: as fast as the display allows). Headless runs
@@ -292,6 +295,7 @@ private:
     int m_requestedIndex = -1;
     LoadSceneMode m_requestedMode = LoadSceneMode::Single;
     bool m_quitRequested = false;
+    bool m_hasFocus = true;
 
     std::shared_ptr<SceneLibrary> m_library;
     std::unique_ptr<PhysicsService> m_physics;

@@ -37,6 +37,9 @@ class AudioService {
 public:
     virtual ~AudioService() = default;
     virtual void Update(float unscaledDt) = 0;
+    // While the application has no focus: every sound holds where it is; false resumes what was
+    // playing.
+    virtual void Suspended(bool /*suspended*/) {}
 };
 
 class RenderService {

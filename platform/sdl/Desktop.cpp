@@ -12,6 +12,11 @@
 
 namespace Platform {
 
+namespace {
+// How long a pass without the focus waits for an event before it looks again.
+constexpr int kAwayWaitMs = 100;
+}  // namespace
+
 std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::filesystem::path& assetsDir,
                                        std::string& reason) {
     std::unique_ptr<Desktop> d(new Desktop());
@@ -39,13 +44,27 @@ void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds) {
     Uint64 last = SDL_GetPerformanceCounter();
     double delta = 1.0 / 60.0;  // the first frame has nothing to measure
     double elapsed = 0.0;
-    for (long frame = 0; maxFrames < 0 || frame < maxFrames; ++frame) {
+    bool away = false;  // the last pass found the window without the focus
+    for (long pass = 0; maxFrames < 0 || pass < maxFrames; ++pass) {
         m_window->PumpEvents(engine);
         if (m_window->QuitReceived()) {
             engine.Quit();
             return;
         }
         if (engine.QuitRequested()) return;
+        if (!engine.HasFocus()) {
+            // The game is paused while another window has the focus: no frames, and no busy loop
+            // (wake for the next event, or now and then).
+            SDL_WaitEventTimeout(nullptr, kAwayWaitMs);
+            away = true;
+            continue;
+        }
+        if (away) {
+            // The time away belongs to no frame: the first one back is a nominal frame.
+            away = false;
+            delta = 1.0 / 60.0;
+            last = SDL_GetPerformanceCounter();
+        }
         engine.Frame(delta);
         m_window->Swap();
         elapsed += delta;
@@ -67,10 +86,13 @@ void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds) {
 
 bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason) {
     frames = std::max(frames, 1L);
-    for (long i = 0; i < frames; ++i) {
+    for (long i = 0;; ++i) {
         m_window->PumpEvents(engine);
         engine.Frame(1.0 / 60.0);
-        if (i + 1 < frames) m_window->Swap();
+        // The frame just drawn is the one saved: the last asked for, or the last before the game
+        // quit (a bot that has played its levels), never one already swapped away.
+        if (i + 1 >= frames || engine.QuitRequested()) break;
+        m_window->Swap();
     }
     if (!m_renderer) {
         reason = "no renderer";

@@ -27,12 +27,15 @@ public:
     void Install(Engine& engine, bool realTime);
 
     // Runs real-time frames until the window is closed or the game quits, or until `maxFrames`
-    // frames (when >= 0) or `maxSeconds` of unscaled time (when >= 0) have passed. Each frame is
-    // measured, capped by Engine::targetFrameRate when it is above 0, and shown with vsync.
+    // passes of the loop (when >= 0) or `maxSeconds` of the frames' unscaled time (when >= 0) have
+    // passed. Each frame is measured, capped by Engine::targetFrameRate when it is above 0, and
+    // shown with vsync. While the engine has no focus the game is paused: a pass only waits for
+    // events (up to 100 ms), runs no frame, and the time away is not counted into any frame.
     void Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0);
 
-    // Runs `frames` simulated frames of 1/60 s (the first ones let the scene settle) and saves the
-    // last one as a PNG file of the window's size.
+    // Runs `frames` simulated frames of 1/60 s (the first ones let the scene settle), or fewer when
+    // the game quits first, and saves the last one as a PNG file of the window's size. Whatever
+    // plays during those frames (a bot) is a component of the engine and runs in them.
     bool Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason);
 
     SdlWindow& Window() { return *m_window; }

@@ -1,11 +1,14 @@
 #pragma once
-// Sound on the desktop: an AudioOutput on an SDL audio device, with its own small mixer. Each voice
-// (one audio source) reads its clip's 16-bit samples directly, resampled to the device rate and
-// spread over two channels, at its volume, once or looping. The audio system stops a voice before
-// its clip can go away (a source that changes clip, is disabled or destroyed stops first), and
-// every call takes the device lock, so the mixer never reads a clip that is gone.
+// Sound on the desktop: an AudioOutput through SDL2_mixer. Each voice (one audio source) has a
+// mixer channel of its own; each clip is converted once to the device's format and kept for as long
+// as the clip lives, and a voice plays a view into those samples from its start position. The audio
+// system stops a voice before its clip can go away, and a channel also holds the converted samples
+// it plays, so the mixer never reads memory that is gone.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Audio.h"
@@ -14,35 +17,55 @@ namespace Platform {
 
 class SdlAudioOutput : public AudioOutput {
 public:
-    SdlAudioOutput() { m_voices.reserve(32); }
+    SdlAudioOutput();
     ~SdlAudioOutput() override;
+    SdlAudioOutput(const SdlAudioOutput&) = delete;
+    SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
+    // Opens the default device (one output at a time: the mixer is one per process).
     bool Open(std::string& reason) override;
     void Play(uint32_t voice, const AudioClip& clip, double position, float volume, bool loop) override;
     void Stop(uint32_t voice) override;
     void Pause(uint32_t voice, bool paused) override;
     void SetVolume(uint32_t voice, float volume) override;
-    void SetLoop(uint32_t voice, bool loop) override;
+    void Suspend(bool suspended) override;
 
+    // The opened device: sample frames per second, SDL's sample format, speaker channels, and the
+    // bytes of one sample frame.
     int DeviceFrequency() const { return m_frequency; }
+    uint16_t DeviceFormat() const { return m_format; }
+    int DeviceChannels() const { return m_channels; }
+    int FrameBytes() const { return m_frameBytes; }
+    // The mixer channel that `voice` holds, or -1.
+    int ChannelOf(uint32_t voice) const;
+    // Whether `voice` waits to start on the mixer: it was played while suspended (and, if the game
+    // paused it meanwhile, until the game resumes it).
+    bool Waiting(uint32_t voice) const;
+    // Clips whose converted samples are kept.
+    size_t CachedClips() const { return m_cache.size(); }
 
 private:
-    struct Voice {
-        uint32_t id = 0;  // 0: free
-        const AudioClip* clip = nullptr;
-        double position = 0.0;  // in clip sample frames
-        double step = 1.0;      // clip frames per device frame
-        float volume = 1.f;
-        bool loop = false;
-        bool paused = false;
+    struct Samples;  // a clip in the device's format
+    struct Channel;
+    struct Cached {
+        std::weak_ptr<const AudioClip> clip;  // expired: the clip is gone, whatever now sits at its address
+        std::shared_ptr<const Samples> samples;  // null: the clip cannot be converted
     };
-    static void Callback(void* self, uint8_t* stream, int bytes);
-    void Mix(float* out, int frames);
-    Voice* Find(uint32_t id);
+    std::shared_ptr<const Samples> SamplesOf(const AudioClip& clip);
+    std::shared_ptr<const Samples> Convert(const AudioClip& clip) const;
+    Channel* Find(uint32_t voice) const;
+    Channel* Take(uint32_t voice);
+    void Start(Channel& c);
 
-    uint32_t m_device = 0;
+    bool m_open = false;
+    bool m_suspended = false;
     int m_frequency = 0;
-    std::vector<Voice> m_voices;  // guarded by the device lock
+    uint16_t m_format = 0;
+    int m_channels = 0;
+    int m_frameBytes = 0;
+    // Index = mixer channel. Each channel stays at its address: the mixer reads its chunk.
+    std::vector<std::unique_ptr<Channel>> m_mixChannels;
+    std::unordered_map<const AudioClip*, Cached> m_cache;
 };
 
 }  // namespace Platform

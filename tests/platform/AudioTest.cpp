@@ -28,17 +28,24 @@ std::string Wav(int channels, int rate, int bits, const std::string& dataBytes, 
 // 16-bit mono silence of `seconds` at 8000 Hz.
 std::string Silence(double seconds) { return Wav(1, 8000, 16, std::string(size_t(seconds * 8000) * 2, '\0')); }
 
-// Remembers what the service asked of the output.
+// Remembers what the service asked of the output (a start position when it is not the beginning).
 struct RecordingOutput : AudioOutput {
     std::vector<std::string>* log;
     explicit RecordingOutput(std::vector<std::string>* l) : log(l) {}
-    void Play(uint32_t, const AudioClip& c, double, float v, bool loop) override {
-        log->push_back("play " + c.path + " " + std::to_string(v).substr(0, 4) + (loop ? " loop" : ""));
+    void Play(uint32_t, const AudioClip& c, double at, float v, bool loop) override {
+        log->push_back("play " + c.path + " " + std::to_string(v).substr(0, 4) + (loop ? " loop" : "") +
+                       (at > 0.0 ? " at " + std::to_string(at).substr(0, 4) : ""));
     }
     void Stop(uint32_t) override { log->push_back("stop"); }
     void Pause(uint32_t, bool p) override { log->push_back(p ? "pause" : "resume"); }
     void SetVolume(uint32_t, float v) override { log->push_back("volume " + std::to_string(v).substr(0, 4)); }
-    void SetLoop(uint32_t, bool) override {}
+    void Suspend(bool s) override { log->push_back(s ? "suspend" : "wake"); }
+};
+
+// Notes each focus change the engine reports to components.
+struct FocusProbe : Component {
+    std::vector<bool> calls;
+    void OnApplicationFocus(bool hasFocus) override { calls.push_back(hasFocus); }
 };
 
 struct FailingOutput : RecordingOutput {
@@ -66,6 +73,9 @@ protected:
         engine.SetSceneLibrary(SceneLibrary::FromFiles(files));
         engine.LoadSceneNow(0);
     }
+    // What the recording outputs write; declared before the engine, whose teardown still stops
+    // the sources it holds.
+    std::vector<std::string> calls, fresh;
     Engine engine;
     std::shared_ptr<CaptureSink> capture;
 };
@@ -123,7 +133,6 @@ TEST_F(AudioTest, BadWavFilesAreRefusedNamingTheFile) {
 }
 
 TEST_F(AudioTest, SourcePlaysToTheEndOfItsClipOrLoops) {
-    std::vector<std::string> calls;
     AudioSystem::Of(engine)->SetOutput(std::make_unique<RecordingOutput>(&calls));
     Load(R"([{"name":"Once","components":[{"type":"AudioSource","fields":{"clip":"sounds/half.wav","volume":2.0}}]},
              {"name":"Loop","components":[{"type":"AudioSource","fields":{"clip":"sounds/half.wav","loop":true,
@@ -161,7 +170,6 @@ TEST_F(AudioTest, SourcePlaysToTheEndOfItsClipOrLoops) {
 }
 
 TEST_F(AudioTest, MissingDeviceRunsSilentWithOneWarning) {
-    std::vector<std::string> calls;
     AudioSystem::Of(engine)->SetOutput(std::make_unique<FailingOutput>(&calls));
     EXPECT_EQ(capture->Count("Audio: no output device (no device), running silent"), 1);
     Load(R"([{"name":"S","components":[{"type":"AudioSource","fields":{"clip":"a.wav","playOnAwake":true}}]}])",
@@ -171,6 +179,77 @@ TEST_F(AudioTest, MissingDeviceRunsSilentWithOneWarning) {
     Frames(7);
     EXPECT_FALSE(s->IsPlaying());
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(AudioTest, LosingFocusHoldsEverySoundWhereItIsAndRegainingResumesWhatWasPlaying) {
+    AudioSystem& audio = *AudioSystem::Of(engine);
+    audio.SetOutput(std::make_unique<RecordingOutput>(&calls));
+    Load(R"([{"name":"Music","components":[{"type":"AudioSource",
+                                            "fields":{"clip":"long.wav","loop":true,"playOnAwake":true}}]},
+             {"name":"Held","components":[{"type":"AudioSource","fields":{"clip":"long.wav","playOnAwake":true}}]},
+             {"name":"Blip","components":[{"type":"AudioSource","fields":{"clip":"short.wav"}}]}])",
+         {{"long.wav", Silence(2.0)}, {"short.wav", Silence(0.25)}});
+    auto* music = engine.Find("Music")->GetComponent<AudioSource>();
+    auto* held = engine.Find("Held")->GetComponent<AudioSource>();
+    auto* blip = engine.Find("Blip")->GetComponent<AudioSource>();
+    auto* probe = engine.Find("Music")->AddComponent<FocusProbe>();
+    Frames(6);
+    held->Pause();  // the game's own pause
+    blip->Play();
+    Frames(6);
+    calls.clear();
+
+    engine.SetFocus(false);
+    engine.SetFocus(false);  // told twice: nothing more happens
+    EXPECT_FALSE(engine.HasFocus());
+    EXPECT_TRUE(audio.Suspended());
+    Frames(30);  // half a second away: longer than the blip, which still does not end
+    EXPECT_NEAR(music->Time(), 0.2, 1e-4);
+    EXPECT_NEAR(held->Time(), 0.1, 1e-4);
+    EXPECT_NEAR(blip->Time(), 0.1, 1e-4);
+    EXPECT_TRUE(blip->IsPlaying());
+
+    // An output installed meanwhile is held before anything starts on it.
+    audio.SetOutput(std::make_unique<RecordingOutput>(&fresh));
+    EXPECT_EQ(fresh, (std::vector<std::string>{"suspend", "play long.wav 1.00 loop at 0.20",
+                                               "play long.wav 1.00 at 0.10", "pause", "play short.wav 1.00 at 0.10"}));
+    fresh.clear();
+
+    engine.SetFocus(true);
+    engine.SetFocus(true);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_FALSE(held->IsPlaying()) << "a source the game paused stays paused";
+    Frames(6);
+    EXPECT_NEAR(music->Time(), 0.3, 1e-4);
+    EXPECT_NEAR(held->Time(), 0.1, 1e-4);
+    EXPECT_NEAR(blip->Time(), 0.2, 1e-4);
+    Frames(3);
+    EXPECT_FALSE(blip->IsPlaying());
+    EXPECT_EQ(fresh, (std::vector<std::string>{"wake", "stop"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"suspend"}));
+    EXPECT_EQ(probe->calls, (std::vector<bool>{false, true}));
+}
+
+TEST_F(AudioTest, ChangingLoopWhilePlayingStartsTheClipAgainFromWhereItIs) {
+    AudioSystem::Of(engine)->SetOutput(std::make_unique<RecordingOutput>(&calls));
+    Load(R"([{"name":"S","components":[{"type":"AudioSource","fields":{"clip":"half.wav","playOnAwake":true}}]}])",
+         {{"half.wav", Silence(0.5)}});
+    auto* s = engine.Find("S")->GetComponent<AudioSource>();
+    Frames(18);
+    s->loop = true;
+    Frames(1);  // sent in the audio phase, from the position before this frame's advance
+    Frames(14);  // past the end: it loops
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_NEAR(s->Time(), 0.05, 1e-4);
+    s->Pause();
+    s->loop = false;
+    Frames(3);  // still paused, so it stays where it was
+    EXPECT_NEAR(s->Time(), 0.05, 1e-4);
+    s->UnPause();
+    Frames(27);  // 0.5 s: it no longer loops
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_EQ(calls, (std::vector<std::string>{"play half.wav 1.00", "play half.wav 1.00 loop at 0.30", "pause",
+                                               "play half.wav 1.00 at 0.05", "pause", "resume", "stop"}));
 }
 
 }  // namespace
@@ -185,7 +264,6 @@ struct VolumeRecorder : Platform::AudioOutput {
     void Stop(uint32_t) override {}
     void Pause(uint32_t, bool) override {}
     void SetVolume(uint32_t voice, float volume) override { (*volumes)[voice] = volume; }
-    void SetLoop(uint32_t, bool) override {}
 };
 
 TEST(AudioListenerTest, MasterMuteSilencesEverySourceAndUnmuteRestoresIt) {

@@ -1,0 +1,292 @@
+// The desktop backend's sound and focus: the SDL mixer output on SDL's "dummy" audio driver (a
+// device that plays into nothing, so every machine has one), and the real-time frame loop pausing
+// while the window has no focus.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneData.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/sdl/SdlAudio.h"
+
+using namespace Platform;
+
+namespace {
+
+// A 16-bit WAV file in memory, every sample frame given by `sample(frame, channel)`.
+template <class F>
+std::string Wav(int channels, int rate, double seconds, F sample) {
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const int frames = static_cast<int>(std::lround(seconds * rate));
+    std::string data;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) data += u16(static_cast<uint16_t>(sample(f, c)));
+    const std::string fmt = u16(1) + u16(channels) + u32(rate) + u32(rate * channels * 2) + u16(channels * 2) + u16(16);
+    const std::string body = "WAVE" + std::string("fmt ") + u32(16) + fmt + "data" + u32(data.size()) + data;
+    return "RIFF" + u32(body.size()) + body;
+}
+
+// One second at `rate`: +8000 for the first half, -8000 for the second.
+AudioClipPtr Step(int channels, int rate) {
+    return AudioClip::ParseWav(Wav(channels, rate, 1.0, [&](int f, int) { return f < rate / 2 ? 8000 : -8000; }),
+                               "step.wav");
+}
+
+AudioClip Flat(int value, double seconds = 1.0) {
+    return *AudioClip::ParseWav(Wav(1, 8000, seconds, [&](int, int) { return value; }), "flat.wav");
+}
+
+// The left sample of device frame `frame` in a chunk of 16-bit samples.
+int SampleAt(const Mix_Chunk* chunk, size_t frame, int frameBytes) {
+    int16_t s = 0;
+    std::memcpy(&s, chunk->abuf + frame * frameBytes, sizeof s);
+    return s;
+}
+
+// Hands out one fixed block for as long as nothing else holds it, so a clip made after another
+// has gone sits at exactly the same address.
+struct Slot {
+    alignas(std::max_align_t) unsigned char bytes[1024];
+    bool used = false;
+};
+template <class T>
+struct SlotAllocator {
+    using value_type = T;
+    Slot* slot;
+    explicit SlotAllocator(Slot* s) : slot(s) {}
+    template <class U>
+    SlotAllocator(const SlotAllocator<U>& o) : slot(o.slot) {}
+    T* allocate(size_t n) {
+        if (!slot->used && n * sizeof(T) <= sizeof slot->bytes) {
+            slot->used = true;
+            return reinterpret_cast<T*>(slot->bytes);
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t) {
+        if (reinterpret_cast<unsigned char*>(p) == slot->bytes) slot->used = false;
+        else ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const SlotAllocator<U>& o) const { return slot == o.slot; }
+};
+
+// ---- the mixer output ----------------------------------------------------------------------------
+
+class SdlAudioOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        std::string reason;
+        if (!out.Open(reason)) GTEST_SKIP() << "no dummy audio device: " << reason;
+        ASSERT_EQ(SDL_AUDIO_BITSIZE(out.DeviceFormat()), 16);
+        ASSERT_EQ(out.DeviceChannels(), 2);
+    }
+    const Mix_Chunk* ChunkOf(uint32_t voice) {
+        const int ch = out.ChannelOf(voice);
+        return ch >= 0 ? Mix_GetChunk(ch) : nullptr;
+    }
+    size_t Frames(const Mix_Chunk* c) const { return c->alen / out.FrameBytes(); }
+    SdlAudioOutput out;
+};
+
+TEST_F(SdlAudioOutputTest, ClipsAreConvertedOnceToTheDeviceAndPlayFromTheirStartPosition) {
+    const int rate = out.DeviceFrequency();
+    const int fb = out.FrameBytes();
+    // Any rate and channel count becomes a second at the device's rate with the same sound.
+    for (auto [channels, clipRate] : {std::pair{1, 8000}, {2, 44100}, {2, rate}}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(clipRate));
+        AudioClipPtr clip = Step(channels, clipRate);
+        out.Play(1, *clip, 0.0, 1.f, false);
+        const Mix_Chunk* c = ChunkOf(1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(Mix_Playing(out.ChannelOf(1)), 1);
+        EXPECT_EQ(c->alen % fb, 0u);
+        EXPECT_NEAR(static_cast<double>(Frames(c)), rate, 8.0);
+        EXPECT_NEAR(SampleAt(c, rate / 4, fb), 8000, 200);
+        EXPECT_NEAR(SampleAt(c, rate * 3 / 4, fb), -8000, 200);
+        out.Stop(1);
+    }
+
+    AudioClipPtr clip = Step(1, 8000);
+    out.Play(1, *clip, 0.0, 1.f, false);
+    const Uint8* start = ChunkOf(1)->abuf;
+    const size_t whole = Frames(ChunkOf(1));
+    // Part way: a view of whole frames into the same converted samples, to the end.
+    for (double at : {0.75, 1.0 / 3.0}) {
+        SCOPED_TRACE(at);
+        out.Play(1, *clip, at, 0.5f, false);
+        const Mix_Chunk* c = ChunkOf(1);
+        const size_t offset = static_cast<size_t>(c->abuf - start);
+        EXPECT_EQ(offset, static_cast<size_t>(at * rate) * fb);
+        EXPECT_EQ(c->alen, whole * fb - offset);
+        EXPECT_EQ(Mix_Volume(out.ChannelOf(1), -1), MIX_MAX_VOLUME / 2);
+    }
+    EXPECT_EQ(out.CachedClips(), 1u) << "one conversion per clip";
+    // Looping from part way: the first pass starts there, and every pass is the whole clip.
+    out.Play(1, *clip, 0.75, 1.f, true);
+    const Mix_Chunk* looped = ChunkOf(1);
+    const size_t rest = whole - static_cast<size_t>(0.75 * rate);
+    EXPECT_EQ(Frames(looped), whole);
+    EXPECT_NEAR(SampleAt(looped, 100, fb), -8000, 200);          // from 0.75 s
+    EXPECT_NEAR(SampleAt(looped, rest + 100, fb), 8000, 200);    // round to the clip's start
+    EXPECT_NEAR(SampleAt(looped, whole - 100, fb), -8000, 200);  // and on up to 0.75 s
+    // At its very end a clip played once has nothing left to play.
+    out.Play(1, *clip, 1.0, 1.f, false);
+    EXPECT_EQ(out.ChannelOf(1), -1);
+}
+
+TEST_F(SdlAudioOutputTest, AClipPlayedAfterAnotherIsNeverTakenForItEvenAtTheSameAddress) {
+    Slot slot;
+    auto make = [&](int value) {
+        return std::allocate_shared<const AudioClip>(SlotAllocator<AudioClip>(&slot), Flat(value));
+    };
+    std::shared_ptr<const AudioClip> first = make(8000);
+    out.Play(1, *first, 0.0, 1.f, false);
+    // Replaced while playing: the new clip's samples.
+    const AudioClip second = Flat(-3000);  // not a shared clip at all
+    out.Play(1, second, 0.0, 1.f, false);
+    EXPECT_NEAR(SampleAt(ChunkOf(1), 100, out.FrameBytes()), -3000, 100);
+
+    // Gone, and a new clip made where the allocator would put it: in the first one's block, unless
+    // something still holds that.
+    out.Stop(1);
+    first.reset();
+    std::shared_ptr<const AudioClip> third = make(5000);
+    out.Play(1, *third, 0.0, 1.f, false);
+    EXPECT_NEAR(SampleAt(ChunkOf(1), 100, out.FrameBytes()), 5000, 100);
+}
+
+TEST_F(SdlAudioOutputTest, PausesStopsVolumesAndASuspensionThatResumesOnlyWhatWasPlaying) {
+    const AudioClipPtr clip = std::make_shared<const AudioClip>(Flat(1000, 10.0));
+    out.Play(1, *clip, 0.0, 1.f, true);
+    out.Play(2, *clip, 0.0, 1.f, false);
+    out.Pause(2, true);  // the game's own pause
+    const int one = out.ChannelOf(1), two = out.ChannelOf(2);
+    ASSERT_NE(one, two);
+    EXPECT_EQ(Mix_Paused(one), 0);
+    EXPECT_EQ(Mix_Paused(two), 1);
+    out.SetVolume(1, 0.25f);
+    EXPECT_EQ(Mix_Volume(one, -1), MIX_MAX_VOLUME / 4);
+
+    out.Suspend(true);
+    EXPECT_EQ(Mix_Paused(one), 1);
+    out.Play(3, *clip, 0.0, 1.f, false);  // started while away: it waits
+    EXPECT_TRUE(out.Waiting(3));
+    EXPECT_EQ(Mix_Playing(out.ChannelOf(3)), 0);
+    out.Play(4, *clip, 0.0, 1.f, false);
+    out.Pause(4, true);  // and one the game pauses before the focus is back
+    out.Suspend(false);
+    EXPECT_EQ(Mix_Paused(one), 0);
+    EXPECT_EQ(Mix_Paused(two), 1) << "the game's pause outlasts the suspension";
+    EXPECT_FALSE(out.Waiting(3));
+    EXPECT_EQ(Mix_Playing(out.ChannelOf(3)), 1);
+    EXPECT_TRUE(out.Waiting(4));
+    out.Pause(4, false);
+    EXPECT_EQ(Mix_Playing(out.ChannelOf(4)), 1);
+    out.Pause(2, false);
+    EXPECT_EQ(Mix_Paused(two), 0);
+
+    out.Stop(1);
+    EXPECT_EQ(Mix_Playing(one), 0);
+    EXPECT_EQ(out.ChannelOf(1), -1);
+    // More voices than channels: the mixer grows, every voice on a channel of its own.
+    std::map<int, uint32_t> owners;
+    for (uint32_t v = 10; v < 50; ++v) {
+        out.Play(v, *clip, 0.0, 1.f, false);
+        const int ch = out.ChannelOf(v);
+        ASSERT_GE(ch, 0);
+        EXPECT_EQ(Mix_Playing(ch), 1);
+        EXPECT_TRUE(owners.emplace(ch, v).second) << "channel " << ch << " given twice";
+    }
+    EXPECT_TRUE(owners.contains(one)) << "a stopped voice's channel is taken again";
+}
+
+// ---- focus in the frame loop ---------------------------------------------------------------------
+
+// Notes each frame it sees.
+struct FrameProbe : Component {
+    std::vector<float> deltas;
+    void Update() override { deltas.push_back(Time::UnscaledDeltaTime()); }
+};
+
+void PushFocus(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+}
+
+TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesBack) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    std::string reason;
+    WindowConfig config;
+    config.hidden = true;
+    config.vsync = false;
+    std::unique_ptr<Desktop> desktop = Desktop::Open(config, SG_TEST_ASSETS, reason);
+    if (!desktop) GTEST_SKIP() << "no window: " << reason;
+    LogCapture log;
+    auto engine = std::make_unique<Engine>();
+    desktop->Install(*engine, /*realTime=*/true);
+    auto* mixer = dynamic_cast<SdlAudioOutput*>(&AudioSystem::Of(*engine)->Output());
+    engine->SetSceneLibrary(SceneLibrary::FromFiles(
+        {{"scenes/build.json", R"({"scenes":["S"]})"},
+         {"scenes/S.json", R"({"objects":[{"name":"Camera","components":[{"type":"Camera"}]},
+            {"name":"Music","components":[{"type":"AudioSource",
+                                           "fields":{"clip":"music.wav","loop":true,"playOnAwake":true}}]}]})"},
+         {"music.wav", Wav(1, 8000, 30.0, [](int, int) { return 0; })}}));
+    engine->LoadSceneNow(0);
+    auto* probe = engine->CreateObject("Probe").AddComponent<FrameProbe>();
+    auto* music = engine->Find("Music")->GetComponent<AudioSource>();
+    const uint32_t voice = 1;  // the first source's
+
+    desktop->Run(*engine, 3);
+    ASSERT_EQ(probe->deltas.size(), 3u);
+    const double played = music->Time();
+
+    PushFocus(false);
+    desktop->Run(*engine, 3);
+    EXPECT_FALSE(engine->HasFocus());
+    EXPECT_EQ(probe->deltas.size(), 3u) << "no frame while away";
+    EXPECT_TRUE(AudioSystem::Of(*engine)->Suspended());
+    EXPECT_EQ(music->Time(), played);
+    if (mixer) {
+        EXPECT_EQ(Mix_Paused(mixer->ChannelOf(voice)), 1);
+    }
+
+    // Back after a while away, within one run: the first frame back is a frame, not the time away.
+    SDL_InitSubSystem(SDL_INIT_TIMER);
+    const SDL_TimerID timer = SDL_AddTimer(
+        400,
+        [](Uint32, void*) -> Uint32 {
+            PushFocus(true);
+            return 0;
+        },
+        nullptr);
+    desktop->Run(*engine, 12);
+    SDL_RemoveTimer(timer);
+    EXPECT_TRUE(engine->HasFocus());
+    EXPECT_FALSE(AudioSystem::Of(*engine)->Suspended());
+    ASSERT_GT(probe->deltas.size(), 3u) << "frames run again";
+    ASSERT_LT(probe->deltas.size(), 12u + 3u) << "the passes away count toward the run's bound";
+    for (size_t i = 3; i < probe->deltas.size(); ++i) EXPECT_LT(probe->deltas[i], 0.3f) << "frame " << i;
+    EXPECT_GT(music->Time(), played);
+    if (mixer) {
+        EXPECT_EQ(Mix_Paused(mixer->ChannelOf(voice)), 0);
+    }
+    engine.reset();
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
+}
+
+}  // namespace
