@@ -61,7 +61,8 @@ int RunOneHeadlessLevel(Engine& engine, const CommandLine& cl) {
     return RunHeadless(engine, cl, static_cast<long>(kOneLevelSeconds / kHeadlessFrame));
 }
 
-// The frames a screenshot waits for: a few to let the scene settle, or as many as asked.
+// The frames a screenshot waits for: a few to let the scene settle, or as many as asked (fewer
+// when the game quits first, as a bot does once its levels are played).
 long ScreenshotFrames(const CommandLine& cl) {
     if (cl.frames) return std::max(*cl.frames, 1L);
     if (cl.simSeconds) return std::max(static_cast<long>(std::ceil(*cl.simSeconds / kHeadlessFrame - 1e-9)), 1L);
@@ -122,8 +123,8 @@ int RunGame(const CommandLine& cl) {
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
 
-    // A bot plays through the screens, in the window or headless; so does the win bot for one
-    // level when a plain start found no display.
+    // A bot plays through the screens, in the window, headless or in a screenshot's frames; so
+    // does the win bot for one level when a plain start found no display.
     Bot* bot = nullptr;
     if (cl.bot || noDisplay)
         bot = &Bot::Attach(engine, cl.bot.value_or(BotKind::Win), cl.levels.value_or(noDisplay ? 1 : 0), PrintOutcome);
@@ -133,7 +134,7 @@ int RunGame(const CommandLine& cl) {
         if (!desktop->Screenshot(engine, ScreenshotFrames(cl), *cl.screenshot, reason))
             throw std::runtime_error("cannot save the screenshot '" + *cl.screenshot + "': " + reason);
         engine.Quit();
-        return 0;
+        return BotStatus(bot);
     }
     if (desktop) {
         desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0);

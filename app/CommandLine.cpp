@@ -38,7 +38,8 @@ const char* UsageText() {
            "  --sim-seconds S   stop after S simulated seconds\n"
            "  --screenshot FILE save the frame as PNG and exit (in the window, or offscreen without a\n"
            "                    display or with --headless); the frame is the 4th of 1/60 s, or the last\n"
-           "                    of --frames / --sim-seconds\n"
+           "                    of --frames / --sim-seconds, with the bot playing all along if --bot is\n"
+           "                    given (the last frame before the game quits, if it quits first)\n"
            "  --bot KIND        a bot plays through the real screens: win (runs on green, stops on red,\n"
            "                    steers around obstacles and students), reckless (holds the screen all\n"
            "                    level long) or idle (presses play, then nothing)\n"
@@ -98,7 +99,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (cl.frames && cl.simSeconds) throw UsageError{"--frames and --sim-seconds cannot be used together"};
     if (cl.levels && !cl.bot) throw UsageError{"--levels needs --bot"};
-    if (cl.bot && cl.screenshot) throw UsageError{"--bot and --screenshot cannot be used together"};
     return cl;
 }
 

@@ -161,8 +161,7 @@ protected:
 TEST_F(BotTest, BadBotOptionsAreUsageErrors) {
     const char* cases[] = {"--headless --bot fly",          "--headless --bot",
                            "--headless --levels 2",          "--headless --bot win --levels 0",
-                           "--headless --bot win --levels -1", "--headless --bot win --levels 2x",
-                           "--bot idle --screenshot shot.png"};
+                           "--headless --bot win --levels -1", "--headless --bot win --levels 2x"};
     for (const char* c : cases) {
         const fs::path data = dir / "data";
         RunResult r = Stopgo(std::string(c) + " --data-dir " + data.string(), dir / "err");

@@ -1,23 +1,22 @@
 // The desktop backend: the primitive shapes it draws, and real frames drawn through the executable
-// in a virtual X display (or offscreen), saved with --screenshot and read back pixel by pixel.
+// on the display it is given (else a virtual X display, or offscreen), saved with --screenshot and
+// read back pixel by pixel.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "Pictures.h"
 #include "platform/sdl/Meshes.h"
 
 namespace fs = std::filesystem;
 using namespace Platform;
+using namespace Pictures;
 
 namespace {
 
@@ -71,61 +70,6 @@ TEST(PrimitiveMeshTest, ShapesHaveTheirSizesUnitNormalsAndValidTriangles) {
 }
 
 // ---- frames through the executable --------------------------------------------------------------
-
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult Shell(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    const int st = pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
-
-bool HaveXvfb() { return Shell("command -v xvfb-run").status == 0; }
-
-// A saved frame, as RGBA bytes, top row first.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    std::array<int, 3> At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-    bool Flat() const {
-        for (size_t i = 4; i < rgba.size(); i += 4)
-            if (rgba[i] != rgba[0] || rgba[i + 1] != rgba[1] || rgba[i + 2] != rgba[2]) return false;
-        return true;
-    }
-};
-
-Picture Load(const fs::path& file) {
-    Picture p;
-    SDL_Surface* s = IMG_Load(file.string().c_str());
-    if (!s) return p;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    p.width = rgba->w;
-    p.height = rgba->h;
-    p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(p.rgba.data() + static_cast<size_t>(y) * p.width * 4,
-                    static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch, static_cast<size_t>(p.width) * 4);
-    SDL_FreeSurface(rgba);
-    return p;
-}
-
-::testing::AssertionResult Near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 14) {
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(got[i] - want[i]) > tolerance)
-            return ::testing::AssertionFailure() << "got (" << got[0] << "," << got[1] << "," << got[2] << ") want ("
-                                                 << want[0] << "," << want[1] << "," << want[2] << ")";
-    return ::testing::AssertionSuccess();
-}
 
 // A course seen from behind the start: sky, ground, a red box ahead, a world text and a sprite
 // far down the course, a particle effect; on the canvas a title bar at the top, a radial fill
@@ -189,9 +133,10 @@ protected:
 };
 
 TEST_F(WindowTest, ShippedAssetsGiveAShotOfTheWindowsSize) {
-    if (!HaveXvfb()) GTEST_SKIP() << "no xvfb-run";
+    const auto display = DisplayPrefix();
+    if (!display) GTEST_SKIP() << "no DISPLAY and no xvfb-run";
     const fs::path shot = dir / "out.png";
-    const RunResult r = Shell("xvfb-run -a " + Stopgo("--screenshot " + shot.string()));
+    const RunResult r = Shell(*display + Stopgo("--screenshot " + shot.string()));
     ASSERT_EQ(r.status, 0) << r.out;
     const Picture p = Load(shot);
     EXPECT_EQ(p.width, 540);
@@ -199,10 +144,11 @@ TEST_F(WindowTest, ShippedAssetsGiveAShotOfTheWindowsSize) {
 }
 
 TEST_F(WindowTest, ADrawnFrameIsUprightWithTheWorldUnderTheCanvas) {
-    if (!HaveXvfb()) GTEST_SKIP() << "no xvfb-run";
+    const auto display = DisplayPrefix();
+    if (!display) GTEST_SKIP() << "no DISPLAY and no xvfb-run";
     const fs::path shot = dir / "course.png";
     const RunResult r =
-        Shell("xvfb-run -a " + Stopgo("--screenshot " + shot.string() + " --assets " + (dir / "assets").string()));
+        Shell(*display + Stopgo("--screenshot " + shot.string() + " --assets " + (dir / "assets").string()));
     ASSERT_EQ(r.status, 0) << r.out;
     // The file that is not an image is named once, however many frames draw it.
     const size_t warned = r.out.find("cannot load sprite");

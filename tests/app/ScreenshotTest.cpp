@@ -1,0 +1,334 @@
+// The shipped game as a player sees it: real frames drawn by the executable (`--screenshot`, with
+// the win bot playing when a state needs play), looked at region by region with colour classes
+// wide enough for a software rasteriser. When a state is on and where each thing lies on the
+// screen come from the game itself: the same build played headless in this process with the same
+// seed, the same 1/60 s frames and the same 540 x 960 screen, which the executable's window run
+// repeats frame for frame.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Pictures.h"
+#include "app/Bot.h"
+#include "economy/Item.h"
+#include "level/LevelManager.h"
+#include "pages/MenuPage.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Rendering.h"
+#include "platform/SceneData.h"
+#include "platform/UI.h"
+
+namespace fs = std::filesystem;
+using namespace Platform;
+using namespace Pictures;
+
+namespace {
+
+constexpr uint64_t kSeed = 5;
+// The main menu is settled by then: the loading page of the first load holds 2 s, then takes
+// 0.5 s to go off.
+constexpr long kMenuFrames = 4 * 60;
+// A board flip (shrink and grow back) takes this long; the board's colour changes when it ends.
+constexpr double kFlipSeconds = 0.4;
+// Into the win page's 0.5 s entrance: the page is up, and the bot cannot press on before it has
+// finished.
+constexpr long kWinPageFrames = 20;
+// The skin the shop would have sold and chosen instead of the first-start one.
+constexpr int kOtherSkin = 2;
+
+Rgb ToRgb(const Color& c) {
+    return {static_cast<int>(c.r * 255.f + .5f), static_cast<int>(c.g * 255.f + .5f),
+            static_cast<int>(c.b * 255.f + .5f)};
+}
+
+// The shipped game played headless in this process, as `stopgo --seed 5 [--bot win]` plays it
+// for a screenshot.
+class Replica {
+public:
+    explicit Replica(bool bot) {
+        Log::Console(false);
+        Random::Seed(kSeed);
+        m_engine.SetSceneLibrary(SceneLibrary::Open(SG_ASSETS));
+        m_engine.LoadSceneNow(0);
+        if (bot) StopGo::Bot::Attach(m_engine, StopGo::BotKind::Win, 0, nullptr);
+    }
+    ~Replica() { Log::Console(true); }
+
+    Engine& engine() { return m_engine; }
+    long Frames() const { return m_frames; }
+    double Seconds() const { return static_cast<double>(m_frames) / 60.0; }
+
+    void PlayTo(long frame) {
+        while (m_frames < frame) Step();
+    }
+    // Plays until `done` holds after a frame; false when it has not within `limit` frames.
+    template <class F>
+    bool PlayUntil(F done, long limit) {
+        while (m_frames < limit) {
+            Step();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    // A UI object (a path of names from a root) as it lies in the picture.
+    Box UiBox(const std::string& path) const {
+        const size_t slash = path.find('/');
+        GameObject* root = m_engine.Find(path.substr(0, slash));
+        Transform* t = root ? root->transform().Find(path.substr(slash + 1)) : nullptr;
+        RectTransform* rt = t ? t->gameObject().GetComponent<RectTransform>() : nullptr;
+        if (!rt) {
+            ADD_FAILURE() << "no UI object " << path;
+            return {};
+        }
+        const Rect r = rt->ScreenRect();
+        const int h = Screen::Height();
+        return {static_cast<int>(r.x), h - static_cast<int>(r.y + r.height), static_cast<int>(r.x + r.width),
+                h - static_cast<int>(r.y)};
+    }
+
+    // The part [lo, hi] of an object's local space as it lies in the picture, bent down with the
+    // distance as the renderer bends the world.
+    Box WorldBox(const Transform& t, Vec3 lo, Vec3 hi) const {
+        const Camera* camera = Camera::Main();
+        if (!camera) {
+            ADD_FAILURE() << "no main camera";
+            return {};
+        }
+        const Vec4 curvature = Shader::GetGlobalVector(Shader::PropertyToID("_Curvature"));
+        const float distance = Shader::GetGlobalFloat(Shader::PropertyToID("_Distance"));
+        const Vec3 eye = camera->transform().Position();
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int corner = 0; corner < 8; ++corner) {
+            Vec3 w = t.TransformPoint({corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z});
+            const float d = std::max(w.z - eye.z - distance, 0.f);
+            w.x -= curvature.x * d * d;
+            w.y -= curvature.y * d * d;
+            const Vec3 s = camera->WorldToScreenPoint(w);
+            x0 = std::min(x0, s.x);
+            x1 = std::max(x1, s.x);
+            y0 = std::min(y0, static_cast<float>(Screen::Height()) - s.y);
+            y1 = std::max(y1, static_cast<float>(Screen::Height()) - s.y);
+        }
+        return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::ceil(x1)),
+                static_cast<int>(std::ceil(y1))};
+    }
+
+    // The runner's skin `k` (its torso box), and its colour.
+    const Transform* Skin(int k) const {
+        GameObject* runner = m_engine.FindWithTag("Player");
+        return runner ? runner->transform().Find("Armature/Spine/Skins/Skin" + std::to_string(k)) : nullptr;
+    }
+    Rgb SkinColour(int k) const {
+        const Transform* skin = Skin(k);
+        const MeshRenderer* mesh = skin ? skin->gameObject().GetComponent<MeshRenderer>() : nullptr;
+        return mesh ? ToRgb(mesh->color) : Rgb{0, 0, 0};
+    }
+    // The back of the runner's torso above the skin's trim: the camera is behind the runner.
+    Box RunnerBack() const {
+        const Transform* skin = Skin(0);
+        if (!skin) {
+            ADD_FAILURE() << "no runner skin";
+            return {};
+        }
+        return WorldBox(*skin, {-0.35f, -0.05f, -0.5f}, {0.35f, 0.45f, -0.5f});
+    }
+
+private:
+    void Step() {
+        m_engine.Frame(1.0 / 60.0);
+        ++m_frames;
+    }
+    Engine m_engine;
+    long m_frames = 0;
+};
+
+bool PageShowing(Engine& engine, const char* name) {
+    GameObject* menu = engine.Find("Menu");
+    Transform* page = menu ? menu->transform().Find(name) : nullptr;
+    return page && page->gameObject().ActiveInHierarchy();
+}
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = DisplayPrefix();
+        if (!display) GTEST_SKIP() << "no DISPLAY and no xvfb-run";
+        dir = fs::temp_directory_path() / ("stopgo-shots-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        // A failed test leaves its pictures to look at.
+        if (HasFailure()) std::printf("the pictures are in %s\n", dir.c_str());
+        else if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // The executable's picture of the shipped game's `frames`-th frame, from the data directory
+    // `data` under the test's folder (fresh unless the test filled it), the win bot playing when
+    // asked.
+    Picture Shoot(const std::string& name, long frames, bool bot, const std::string& data = "data") {
+        const fs::path file = dir / (name + ".png");
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.4f", (static_cast<double>(frames) - 0.5) / 60.0);
+        std::string args = " --screenshot " + file.string() + " --sim-seconds " + seconds + " --seed " +
+                           std::to_string(kSeed) + " --data-dir " + (dir / data).string();
+        if (bot) args += " --bot win";
+        const RunResult r = Shell(*display + SG_STOPGO + args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        Picture p = Load(file);
+        EXPECT_EQ(p.width, 540);
+        EXPECT_EQ(p.height, 960);
+        return p;
+    }
+
+    // The main menu with the first-start skin: its picture, and where things lie in it and what
+    // they are in the game. Taken once for the tests that look at it.
+    struct Menu {
+        Picture picture;
+        Box runnerBack, levelText, playButton;
+        Rgb skin0, other;
+        std::string shownLevel;
+        std::string ownershipKey;
+    };
+    const Menu& DefaultMenu() {
+        static Menu m = [this] {
+            Menu menu;
+            Replica game(false);
+            game.PlayTo(kMenuFrames);
+            EXPECT_FALSE(PageShowing(game.engine(), "Loading"));
+            const MenuPage* page = game.engine().FindObjectOfType<MenuPage>();
+            EXPECT_TRUE(page && page->isOn());
+            menu.shownLevel = page && page->LevelText ? page->LevelText->text : "";
+            menu.levelText = game.UiBox("Menu/MainMenu/LevelText");
+            menu.playButton = game.UiBox("Menu/MainMenu/PlayButton");
+            menu.runnerBack = game.RunnerBack();
+            menu.skin0 = game.SkinColour(0);
+            menu.other = game.SkinColour(kOtherSkin);
+            for (const Item* item : game.engine().FindObjectsOfType<Item>(true))
+                if (item->index == kOtherSkin) menu.ownershipKey = item->OwnershipKey();
+            menu.picture = Shoot("menu", kMenuFrames, false);
+            return menu;
+        }();
+        return m;
+    }
+
+    std::optional<std::string> display;
+    fs::path dir;
+};
+
+TEST_F(ScreenshotTest, MainMenuShowsTheLevelAndThePlayButtonOverTheRunner) {
+    const Menu& m = DefaultMenu();
+    ASSERT_FALSE(m.picture.rgba.empty());
+    EXPECT_EQ(m.shownLevel, "LEVEL 1");
+    // The level's text in white (its glyphs fill the middle of its box); the play button's
+    // sprite is green.
+    EXPECT_GT(m.picture.Share(m.levelText.Inner(0.5f), White), 0.2) << m.levelText;
+    const auto green = [](Rgb c) { return c[1] > c[0] + 60 && c[1] > c[2] + 50; };
+    EXPECT_GT(m.picture.Share(m.playButton.Inner(0.8f), green), 0.5) << m.playButton;
+    // Outside them, neither: the text's box stands apart from the scene behind it.
+    const Box belowText{m.levelText.x0, m.levelText.y1 + 10, m.levelText.x1, m.levelText.y1 + 30};
+    EXPECT_LT(m.picture.Share(belowText, White), 0.02);
+}
+
+TEST_F(ScreenshotTest, AnotherSkinRecoloursTheRunner) {
+    const Menu& m = DefaultMenu();
+    ASSERT_FALSE(m.ownershipKey.empty());
+    {
+        // As the shop leaves it once the skin is bought and chosen.
+        fs::create_directories(dir / "skin");
+        auto store = PrefsStore::Open(dir / "skin" / "prefs.sqlite3");
+        store->SetInt(m.ownershipKey, 1);
+        store->SetInt("currentSkin", kOtherSkin);
+    }
+    const Picture skin = Shoot("skin", kMenuFrames, false, "skin");
+    // The menu's tap hint is drawn across the runner's back, so the skin shows over part of it.
+    const auto ofDefault = [&](Rgb c) { return HueOf(c, m.skin0, 0.97); };
+    const auto ofOther = [&](Rgb c) { return HueOf(c, m.other, 0.97); };
+    EXPECT_GT(m.picture.Share(m.runnerBack, ofDefault), 0.4) << m.runnerBack;
+    EXPECT_LT(m.picture.Share(m.runnerBack, ofOther), 0.05);
+    EXPECT_GT(skin.Share(m.runnerBack, ofOther), 0.4);
+    EXPECT_LT(skin.Share(m.runnerBack, ofDefault), 0.05);
+}
+
+// During play: the bot has pressed play and runs on green; the board at the far end shows the
+// phase. The shots fall in the middle of the first green phase (of the part after the loading page)
+// and of the first red one at full board size, by the level's own phase lengths from the moment the
+// cycle started.
+TEST_F(ScreenshotTest, TheBoardIsGreenWhileGreenAndRedAfterTheGreenTime) {
+    Replica game(true);
+    LevelManager* light = nullptr;
+    ASSERT_TRUE(game.PlayUntil(
+        [&] {
+            light = game.engine().FindObjectOfType<LevelManager>();
+            return light && light->Active();
+        },
+        20 * 60))
+        << "the bot never started the level";
+    const double start = game.Seconds();
+    // The first load's loading page may still be going off: the board is seen once it is gone.
+    ASSERT_TRUE(game.PlayUntil([&] { return !PageShowing(game.engine(), "Loading"); }, 20 * 60));
+    const double seen = game.Seconds();
+    const double greenEnd = start + light->greenLightTime;
+    ASSERT_LT(seen, greenEnd - 0.5) << "the green phase is over before the board can be seen";
+    const double greenAt = (seen + greenEnd) / 2.0;
+    const double redAt = greenEnd + (kFlipSeconds + light->redLightTime) / 2.0;
+
+    struct Phase {
+        const char* name;
+        double at;
+        Rgb colour;
+    };
+    const Phase phases[] = {{"green", greenAt, {0, 255, 0}}, {"red", redAt, {255, 0, 0}}};
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        const long frame = static_cast<long>(phase.at * 60.0);
+        game.PlayTo(frame);
+        ASSERT_TRUE(light->board);
+        ASSERT_EQ(ToRgb(light->board->color), phase.colour);  // the game's own state
+        const Transform* holder = light->boardHolder.GetTransform();
+        ASSERT_TRUE(holder);
+        ASSERT_NEAR(holder->LocalScale().y, 1.f, 1e-3f);  // not in a flip
+        const Transform& board = light->board->transform();
+        const Box where = game.WorldBox(board, {-0.3f, -0.3f, 0.f}, {0.3f, 0.3f, 0.f});
+        ASSERT_GT(where.Width(), 8) << where;
+
+        const Picture p = Shoot(phase.name, frame, true);
+        const Rgb other = phase.colour == Rgb{0, 255, 0} ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
+        // The level's clock is drawn over a part of the board.
+        EXPECT_GT(p.Share(where, [&](Rgb c) { return HueOf(c, phase.colour, 0.95); }), 0.4) << where;
+        EXPECT_LT(p.Share(where, [&](Rgb c) { return HueOf(c, other, 0.95); }), 0.02) << where;
+    }
+}
+
+TEST_F(ScreenshotTest, TheWinPageFollowsALevelTheBotWon) {
+    Replica game(true);
+    ASSERT_TRUE(game.PlayUntil([&] { return PageShowing(game.engine(), "Win"); }, 120 * 60))
+        << "the bot did not win level 1";
+    game.PlayTo(game.Frames() + kWinPageFrames);
+    ASSERT_TRUE(PageShowing(game.engine(), "Win"));
+    ASSERT_FALSE(PageShowing(game.engine(), "Loading"));
+    const Box title = game.UiBox("Menu/Win/Title");
+    const Box button = game.UiBox("Menu/Win/ContinueButton");
+    const Box coins = game.UiBox("Menu/Win/CoinsText");
+
+    const Picture p = Shoot("win", game.Frames(), true);
+    // "LEVEL COMPLETE" in the title's yellow, the reward in white, the continue button green.
+    const auto yellow = [](Rgb c) { return c[0] > 200 && c[1] > 170 && c[2] < 140; };
+    EXPECT_GT(p.Share(title, yellow), 0.08) << title;
+    EXPECT_GT(p.Share(coins, White), 0.05) << coins;
+    const auto green = [](Rgb c) { return c[1] > c[0] + 60 && c[1] > c[2] + 50; };
+    EXPECT_GT(p.Share(button.Inner(0.8f), green), 0.5) << button;
+}
+
+}  // namespace
