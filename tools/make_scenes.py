@@ -301,10 +301,11 @@ def ButtonUI(name, pos, size, sprite_name, colour, text, calls, font=48, label_p
                comps=[C("Button", onClick=calls + [CLICK])], children=kids)
 
 
-def Page(name, component, type_, colour, children, **fields):
-    # Pages start inactive; the page controller turns the entry page on.
+def Page(name, component, type_, colour, children, blocking=False, **fields):
+    # Pages start inactive; the page controller turns the entry page on. A blocking page takes every
+    # touch on it, so nothing under it can be pressed while it shows.
     return UI(name, (0, 0), (1080, 1920), [
-        C("Image", color=list(colour), raycastTarget=False),
+        C("Image", color=list(colour), raycastTarget=blocking),
         C("Animator", controller="animation/page.controller.json"),
         C(component, useAnimation=True, type=type_, **fields)], children, active=False)
 
@@ -423,7 +424,7 @@ def StartScene():
         Img("Spinner", (0, -150), (160, 160), "spinner.png", (1, 1, 1, 1),
             comps=[C("RotationAnimation", rotateTo=[0, 0, -90], duration=0.25, loops=-1, ease="Linear", loopType="Incremental")]),
         Label("Text", (0, -330), (600, 100), "LOADING...", 56, "#c9d3de"),
-    ])
+    ], blocking=True)
 
     wallet = Img("Wallet", (-360, 860), (300, 100), "badge_price.png", (0.1, 0.12, 0.16, 0.6), comps=[
         C("CoinsManager", coinsText="Menu/Wallet/Text", target="Menu/Wallet/Icon", maxCoins=10, minAnimDuration=0.4,
@@ -657,7 +658,8 @@ def LevelScene(n, lv):
     # ---- the level's screen: countdown clock, run progress, energy meter ----
     hud = O("HUD", comps=[C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=10)],
             children=[
-        UI("Clock", (0, 780), (300, 120), [
+        # Under the run progress bar, clear of the light board at the top of the view.
+        UI("Clock", (0, 540), (300, 120), [
             C("Timer", countdownFormatting="MinutesSeconds", showMilliseconds=False, countdownTime=lv["clock"],
               holder="HUD/Clock", countdownText="HUD/Clock/Text", fill="HUD/Clock/Fill",
               color=[{"time": 0, "color": [0.3, 0.9, 0.3]}, {"time": 0.7, "color": [1, 0.85, 0.2]},

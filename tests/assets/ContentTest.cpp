@@ -417,6 +417,25 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
+TEST(Content, NothingUnderTheLoadingPageCanBePressed) {
+    ContentEngine c("loading");
+    c.engine.GetPrefs().SetInt("nextLevel", 1);
+    c.engine.LoadSceneNow(0);
+    Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
+    ASSERT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == 1; }, 3));
+    ASSERT_TRUE(loading->gameObject().ActiveSelf());
+    // The main menu is already on under it: a tap on its play button reaches the loading page.
+    auto* play = c.Obj("Menu/MainMenu/PlayButton")->GetComponent<RectTransform>();
+    ScriptedPointer::Of(c.engine)->Click(play->ScreenRect().Center());
+    c.Frames(40);
+    EXPECT_FALSE(PageController::instance->PageIsOn(PageType::PlayPage));
+    EXPECT_TRUE(PageController::instance->PageIsOn(PageType::MainMenuPage));
+    ASSERT_TRUE(c.RunUntil([&] { return !loading->gameObject().ActiveSelf(); }, 4));
+    c.Click("Menu/MainMenu/PlayButton");
+    c.Frames(40);
+    EXPECT_TRUE(PageController::instance->PageIsOn(PageType::PlayPage));
+}
+
 // ---- sound --------------------------------------------------------------------------------------
 
 bool Plays(const AudioSource& s, const char* file) {
