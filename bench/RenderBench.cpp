@@ -51,15 +51,6 @@ constexpr int kRunFrames = 180;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::filesystem::path AssetsDir() {
-#ifdef SG_DEFAULT_ASSETS
-    return SG_DEFAULT_ASSETS;
-#else
-    // The shipped assets beside this source file's folder (the build compiles it by full path).
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
-#endif
-}
-
 // Wraps the desktop renderer and adds up the wall time of its Render() calls, so that a frame's
 // drawing can be told apart from the rest of Engine::Frame.
 class TimedRenderer final : public RenderService {
@@ -125,7 +116,7 @@ bool OpenRunningLevel(RunningLevel& rig, std::string& error) {
         error = "no display: " + reason;
         return false;
     }
-    const std::filesystem::path assets = AssetsDir();
+    const std::filesystem::path assets = SG_ASSETS;
     std::unique_ptr<GlRenderer> gl = GlRenderer::Create(assets, reason);
     if (!gl) {
         error = "no OpenGL renderer: " + reason;

@@ -1,33 +1,18 @@
 // The executable's contract: exit statuses, messages, and what it leaves in the data directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/Prefs.h"
+#include "support/Shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;  // stdout and stderr together
-};
-
-RunResult Stopgo(const std::string& args) {
-    const std::string cmd = std::string(SG_STOPGO) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    const int st = pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
+RunResult Stopgo(const std::string& args) { return Shell(std::string(SG_STOPGO) + " " + args); }
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

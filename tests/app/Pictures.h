@@ -3,7 +3,6 @@
 // given, else a virtual one), and reading a saved PNG back as pixels, whole or by region.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -19,21 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Shell.h"
+
 namespace Pictures {
 
-struct RunResult {
-    int status;
-    std::string out;  // stdout and stderr together
-};
-
-inline RunResult Shell(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    const int st = pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
+using ::RunResult;
+using ::Shell;
 
 // What to put before a command so that it runs on a display: nothing when one is given (DISPLAY
 // set, as scripts/test does with its own Xvfb), else `xvfb-run -a`; none when neither is there.
