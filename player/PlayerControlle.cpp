@@ -42,6 +42,8 @@ void PlayerControlle::ActivePlayer(bool _active) {
 }
 
 void PlayerControlle::Lose() {
+    m_OutOfPlay = true;
+    StopAllSequences();
     IsMoving(false);
     m_Active = false;
     if (PlayerMovment* m = playerMovement.Get()) m->Active(false);
@@ -58,6 +60,7 @@ void PlayerControlle::End() {
     IsMoving(false);
     if (m) m->Enabled(false);
     m_Active = false;
+    m_OutOfPlay = true;
     if (GameController* gc = GameController::instance.Get()) gc->PlayerWin();
 }
 
@@ -77,6 +80,8 @@ void PlayerControlle::Reset() {
 }
 
 void PlayerControlle::OnTriggerEnter(Collider& other) {
+    // Past the end of its level a limp or dancing runner neither wins, trips, boosts nor falls again.
+    if (m_OutOfPlay) return;
     GameObject& o = other.gameObject();
     if (o.CompareTag("LevelEnd")) {
         End();
@@ -99,13 +104,13 @@ void PlayerControlle::OnCollisionEnter(const Collision& collision) {
     if (!collision.gameObject) return;
     const GameObject& o = *collision.gameObject;
     if (o.CompareTag("bullet")) {
-        // The loss was already reported by the light cycle before the shot: just fall.
-        IsMoving(false);
-        m_Active = false;
-        if (PlayerMovment* m = playerMovement.Get()) m->Active(false);
-        if (Regdolle* r = regdolle.Get()) r->ActiveRegdolle(true);
+        // A bullet meant for a caught runner finds it out of play already. One that strays into a
+        // runner still in the level (a shot at a contestant) loses the level as a catch does.
+        if (!m_OutOfPlay)
+            if (GameController* gc = GameController::instance.Get()) gc->OnPlayerLose();
+        Lose();
     }
-    if (o.CompareTag("obstacle")) StartSequence(ObstacleHit());
+    if (o.CompareTag("obstacle") && !m_OutOfPlay) StartSequence(ObstacleHit());
 }
 
 SG_REGISTER_COMPONENT(PlayerControlle, [](auto& t) {

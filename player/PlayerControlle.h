@@ -28,7 +28,8 @@ public:
     void StartPlay();
     // Makes the runner controllable or not; either way it stands still with the run animation off.
     void ActivePlayer(bool _active);
-    // The level is lost: the runner stops and falls limp.
+    // The level is lost: the runner stops and falls limp for good. A knock-down under way is
+    // abandoned, so nothing stands the runner up again before the scene reloads.
     void Lose();
     // The win at the finish line: turn back up the course, dance, report the win.
     void End();
@@ -43,4 +44,7 @@ public:
 private:
     void IsMoving(bool value);
     bool m_Active = false;
+    // The level is over for the runner (lost, or won at the finish): it touches nothing more, and
+    // a bullet only makes it fall.
+    bool m_OutOfPlay = false;
 };

@@ -22,6 +22,7 @@
 #include "framework/menu/PageController.h"
 #include "level/GameController.h"
 #include "level/Key.h"
+#include "level/Killer.h"
 #include "level/LevelEnd.h"
 #include "level/LevelManager.h"
 #include "platform/Analytics.h"
@@ -307,6 +308,42 @@ TEST_F(LevelFlow, ClockRunningOutLoses) {
     EXPECT_NEAR(lose - over, 2.0, kTol);
     EXPECT_TRUE(bulletsSeen.empty()) << "no shot at a loss on time";
     EXPECT_EQ(log->Count("Countdown has finished running..."), 1);
+}
+
+// The clock running out while the runner is down after an obstacle: the level is lost for good.
+// The runner stays down (held pointer or not), so it never reaches the finish behind the hit and
+// no win follows the lose page.
+TEST_F(LevelFlow, TimeRunningOutWhileKnockedDownIsALossForGood) {
+    Start(3);
+    engine.Find("Obstacle")->transform().Position(Vec3(0.f, 0.5f, 2.f));
+    Pointer().Press(Vec2(270, 480));
+    RunUntil([&] { return Limp(); }, 1.5);
+    RunUntil([&] { return log->Contains("Countdown has finished running..."); }, 2);
+    RunUntil([&] { return PageActive("Lose"); }, 2.5);
+    Frames(6 * 60);
+    EXPECT_TRUE(Limp());
+    EXPECT_FALSE(Runner()->Active());
+    EXPECT_FALSE(Runner()->playerMovement->Active());
+    EXPECT_TRUE(Runner()->playerMovement->Enabled()) << "it never reached the finish";
+    EXPECT_FALSE(PageActive("Win"));
+    EXPECT_FALSE(engine.GetPrefs().HasKey(Key::LevelUI));
+}
+
+// A shot the light cycle did not order (one meant for a contestant) that hits the runner still in
+// play loses the level as a catch does; once lost, more bullets change nothing.
+TEST_F(LevelFlow, AStrayBulletHittingTheRunnerInPlayLoses) {
+    Start(2);
+    Frames(30);
+    lm->killer->Kill(&Runner()->transform());
+    const double hit = RunUntil([&] { return Limp(); }, 2);
+    EXPECT_FALSE(Runner()->Active());
+    const double lose = RunUntil([&] { return PageActive("Lose"); }, 3);
+    EXPECT_NEAR(lose - hit, 2.0, kTol);
+
+    lm->killer->Kill(&Runner()->transform());
+    Frames(4 * 60);
+    EXPECT_TRUE(PageActive("Lose"));
+    EXPECT_TRUE(Limp());
 }
 
 // A win within two seconds of a loss (the skip button) abandons the loss: the lose page never comes,

@@ -48,13 +48,9 @@ TEST_F(PlayerControlleTest, EnergyBoostsOnceAndIsUsedUpAStudentTrips) {
 }
 
 TEST_F(PlayerControlleTest, ObstacleKnocksDownForTwoSecondsAndStepsBack) {
-    struct Case {
-        bool trigger;
-        bool loseDuringHit;
-    };
-    for (const Case c : {Case{true, false}, Case{false, true}}) {
-        SCOPED_TRACE(c.trigger ? "trigger obstacle" : "solid obstacle, lost while down");
-        Load(Box("Obstacle", "obstacle", 4, c.trigger, 3.f));
+    for (const bool trigger : {true, false}) {
+        SCOPED_TRACE(trigger ? "trigger obstacle" : "solid obstacle");
+        Load(Box("Obstacle", "obstacle", 4, trigger, 3.f));
         StartRunning();
         RunUntil([&] { return Limp(); });
         const double hitAt = engine.Time().time;
@@ -69,7 +65,6 @@ TEST_F(PlayerControlleTest, ObstacleKnocksDownForTwoSecondsAndStepsBack) {
         Seconds(1.0);
         EXPECT_TRUE(Limp());
         EXPECT_FALSE(control->IsMoving()) << "a red phase cannot catch a knocked-down runner";
-        if (c.loseDuringHit) control->Lose();
 
         RunUntil([&] { return !Limp(); });
         EXPECT_NEAR(engine.Time().time - hitAt, 2.0, 1.5 / 60);
@@ -87,6 +82,28 @@ TEST_F(PlayerControlleTest, ObstacleKnocksDownForTwoSecondsAndStepsBack) {
         Pointer().Release();
         Frame();
     }
+}
+
+// The level lost while the runner is down (the clock running out, say): the knock-down never ends
+// and the held pointer moves nothing.
+TEST_F(PlayerControlleTest, ALossWhileKnockedDownKeepsTheRunnerDown) {
+    Load(Box("Obstacle", "obstacle", 4, false, 3.f) + Box("Finish", "LevelEnd", -8, true, 20.f) +
+         R"(,{"name":"Clock","components":[{"type":"Timer","fields":{}}]},
+            {"name":"Game","components":[{"type":"GameController","fields":{"timer":"Clock"}}]})");
+    StartRunning();
+    RunUntil([&] { return Limp(); });
+    const Vec3 down = Pos();
+    Seconds(1.0);
+    control->Lose();
+    Seconds(4.0);
+    EXPECT_TRUE(Limp());
+    EXPECT_FALSE(control->Active());
+    EXPECT_FALSE(move->Active());
+    EXPECT_FALSE(control->IsMoving());
+    EXPECT_NEAR(Pos().z, down.z, 0.5f) << "not put back, not running";
+    // Put back, the held pointer would have run it through the finish behind the hit: no win.
+    EXPECT_TRUE(move->Enabled());
+    EXPECT_EQ(Prefs::GetInt("levelUi", 1), 1);
 }
 
 TEST_F(PlayerControlleTest, BulletKnocksDownForGood) {
