@@ -11,6 +11,14 @@
 
 using namespace Platform;
 
+namespace {
+
+// The longest time the clock counts down and shows (some 2.9 billion years): its hundredths, the
+// finest field of the text, still fit the 64-bit whole numbers the text is made from.
+constexpr double kLongestCountdown = 9.0e16;
+
+}  // namespace
+
 Timer& Timer::CountDownBegan() {
     countDown = true;
     return *this;
@@ -22,7 +30,16 @@ void Timer::Pause() { countDown = false; }
 
 void Timer::Continue() { countDown = true; }
 
-void Timer::Start() { countdownInternal = countdownTime; }
+void Timer::Start() {
+    if (countdownTime > kLongestCountdown) {
+        char shown[128];
+        std::snprintf(shown, sizeof shown, "%g s is more than the clock can show; it counts down from %g s",
+                      countdownTime, kLongestCountdown);
+        Log::Warning("Timer on '" + gameObject().Name() + "': countdownTime " + shown);
+        countdownTime = kLongestCountdown;
+    }
+    countdownInternal = countdownTime;
+}
 
 void Timer::FixedUpdate() {
     if (!countDown) return;
@@ -60,6 +77,8 @@ void AppendField(std::string& out, int64_t value, bool separator) {
 }  // namespace
 
 std::string Timer::FormatTime(double time, CountdownFormatting formatting, bool includeMilliseconds) {
+    // Kept within what the whole-number fields hold, whoever set the time left.
+    time = std::min(time, kLongestCountdown);
     const auto s = static_cast<int64_t>(time);                // whole seconds, toward zero
     const int64_t c = static_cast<int64_t>(time * 100.0) % 100;  // hundredths
     const int64_t days = s / 86400;

@@ -105,6 +105,8 @@ TEST_F(TimerTest, TextLayoutsOfTheRemainingTime) {
         {3725.0, "MinutesSeconds", false, "62:05"},
         {5.25, "Seconds", true, "05:25"},
         {0.75, "MinutesSeconds", true, "00:00:75"},
+        // the hundredths are cut, not rounded
+        {0.996, "MinutesSeconds", true, "00:00:99"},
         {1234567.0, "HoursMinutesSeconds", true, "342:56:07:00"},
     };
     for (const LayoutCase& c : cases) {
@@ -116,6 +118,30 @@ TEST_F(TimerTest, TextLayoutsOfTheRemainingTime) {
         EXPECT_EQ(timer->countdownInternal, c.left);
         EXPECT_EQ(text->text, c.expected);
     }
+}
+
+// A time past what the text's whole numbers hold (about 9.2e16 s, where its hundredths stop
+// fitting 64 bits) is read down to the longest the clock shows, with a warning naming the clock and
+// the field; a time left set past it by code is shown as that longest time too.
+TEST_F(TimerTest, ATimeBeyondWhatTheClockShowsIsReadIntoRange) {
+    const char* kLongest = "1500000000000000:00:00";  // 9e16 s in minutes, seconds and hundredths
+    for (const double authored : {9.5e18, 1e300}) {
+        SCOPED_TRACE(authored);
+        Load(ClockScene({{"countdownTime", authored}}));
+        UseQuarterSteps();
+        timer->CountDownBegan();
+        QuarterFrames(2);
+        EXPECT_EQ(timer->countdownTime, 9e16);
+        EXPECT_EQ(text->text, kLongest);
+        EXPECT_LT(fill->FillAmount(), 1e-6f);
+        ASSERT_FALSE(log->lines.empty());
+        EXPECT_EQ(log->lines.back().level, LogLevel::Warning);
+        EXPECT_NE(log->lines.back().text.find("Timer on 'Clock': countdownTime"), std::string::npos)
+            << log->lines.back().text;
+    }
+    timer->countdownInternal = 4e19;
+    QuarterFrames(1);
+    EXPECT_EQ(text->text, kLongest);
 }
 
 TEST_F(TimerTest, AnUnknownLayoutShowsAnEmptyText) {
