@@ -1,6 +1,7 @@
 #include "platform/Animator.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "platform/Easing.h"
@@ -28,6 +29,20 @@ void OnlyKeys(const json& j, std::initializer_list<const char*> keys, const std:
 }
 
 std::string Join(const std::string& where, const std::string& key) { return where.empty() ? key : where + "." + key; }
+
+// Bounds of authored numbers: far beyond any sensible animation, well inside a float, so that no
+// sum or product of them in a frame step overflows (an infinite speed would make every time NaN).
+constexpr double kMaxSeconds = 1e6;  // key times, clip lengths, exit times, blends
+constexpr double kMaxValue = 1e6;    // key values: positions, angles, scales, channel values
+constexpr double kMaxSpeed = 1e3;    // a state's speed, either way
+
+// A number of the file within [min, max] (bounds are whole numbers); anything else is refused.
+float Number(const json& j, double min, double max, const std::string& file, const std::string& at, const char* what) {
+    if (!j.is_number() || !(j.get<double>() >= min && j.get<double>() <= max))
+        Fail(file, at, std::string("expected ") + what + " from " + std::to_string(static_cast<long long>(min)) + " to " +
+                           std::to_string(static_cast<long long>(max)) + ", found " + (j.is_number() ? j.dump() : JsonKind(j)));
+    return static_cast<float>(j.get<double>());
+}
 
 struct PropertyName {
     const char* text;
@@ -81,11 +96,10 @@ std::shared_ptr<const AnimationClip> ParseClip(const json& j, const std::string&
                     Fail(file, kat, "expected [time, " + std::string(width == 3 ? "x, y, z" : "value") + "]");
                 for (const json& n : key)
                     if (!n.is_number()) Fail(file, kat, "expected numbers");
-                const float t = key[0].get<float>();
-                if (t < 0.f || (!curve.times.empty() && t < curve.times.back()))
-                    Fail(file, kat, "key times must be ascending from 0");
-                Vec4 v(key[1].get<float>(), 0, 0, 0);
-                if (width == 3) v = Vec4(key[1].get<float>(), key[2].get<float>(), key[3].get<float>(), 0);
+                const float t = Number(key[0], 0, kMaxSeconds, file, kat, "a key time");
+                if (!curve.times.empty() && t < curve.times.back()) Fail(file, kat, "key times must be ascending from 0");
+                Vec4 v(0.f);
+                for (size_t n = 0; n < width; ++n) v[n] = Number(key[n + 1], -kMaxValue, kMaxValue, file, kat, "key values");
                 if (curve.property == Property::LocalRotation) {
                     Quat q = Math::FromEuler(Vec3(v));
                     // Keep neighbouring keys in one hemisphere so that blending takes the short way.
@@ -101,9 +115,7 @@ std::shared_ptr<const AnimationClip> ParseClip(const json& j, const std::string&
     }
     clip->length = lastKey;
     if (j.contains("length")) {
-        if (!j["length"].is_number() || j["length"].get<float>() < 0.f)
-            Fail(file, Join(where, "length"), "expected a number of seconds, 0 or more");
-        clip->length = j["length"].get<float>();
+        clip->length = Number(j["length"], 0, kMaxSeconds, file, Join(where, "length"), "a number of seconds");
     }
     return clip;
 }
@@ -144,15 +156,12 @@ AnimatorController::Transition ParseTransition(const json& j, const AnimatorCont
         }
     }
     if (j.contains("exitTime")) {
-        if (!j["exitTime"].is_number() || j["exitTime"].get<float>() < 0.f)
-            Fail(file, at + ".exitTime", "expected a normalized time, 0 or more");
+        t.exitTime = Number(j["exitTime"], 0, kMaxSeconds, file, at + ".exitTime", "a normalized time");
         t.hasExitTime = true;
-        t.exitTime = j["exitTime"].get<float>();
     }
     if (t.conditions.empty() && !t.hasExitTime) Fail(file, at, "a transition needs conditions, an exitTime or both");
     if (j.contains("blend")) {
-        if (!j["blend"].is_number() || j["blend"].get<float>() < 0.f) Fail(file, at + ".blend", "expected seconds, 0 or more");
-        t.blend = j["blend"].get<float>();
+        t.blend = Number(j["blend"], 0, kMaxSeconds, file, at + ".blend", "seconds");
     }
     if (j.contains("toSelf")) {
         if (!j["toSelf"].is_boolean()) Fail(file, at + ".toSelf", "expected true or false");
@@ -164,7 +173,8 @@ AnimatorController::Transition ParseTransition(const json& j, const AnimatorCont
 float Slack(double n) {
     // Frame steps are floats: a state that has run its length should read 1, not 0.99999994.
     const double r = std::round(n);
-    return static_cast<float>(std::abs(n - r) < 1e-5 ? r : n);
+    // A time past a float's range (an absurd speed set in code) reads as the largest float.
+    return static_cast<float>(std::clamp(std::abs(n - r) < 1e-5 ? r : n, -double(FLT_MAX), double(FLT_MAX)));
 }
 
 }  // namespace
@@ -173,7 +183,8 @@ float Slack(double n) {
 
 Vec4 AnimationClip::Curve::Sample(float time) const {
     if (times.empty()) return Vec4(0.f);
-    if (time <= times.front()) return values.front();
+    // Written so that a NaN time takes the first key instead of indexing past the last one.
+    if (!(time > times.front())) return values.front();
     if (time >= times.back()) return values.back();
     const size_t hi = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), time) - times.begin());
     const size_t lo = hi - 1;
@@ -255,10 +266,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
         if (!s.contains("name") || !s["name"].is_string()) Fail(file, at + ".name", "expected a name text");
         st.name = s["name"].get<std::string>();
         if (c->FindState(st.name) >= 0) Fail(file, at + ".name", "state '" + st.name + "' is declared twice");
-        if (s.contains("speed")) {
-            if (!s["speed"].is_number()) Fail(file, at + ".speed", "expected a number");
-            st.speed = s["speed"].get<float>();
-        }
+        if (s.contains("speed")) st.speed = Number(s["speed"], -kMaxSpeed, kMaxSpeed, file, at + ".speed", "a speed");
         if (s.contains("loop")) {
             if (!s["loop"].is_boolean()) Fail(file, at + ".loop", "expected true or false");
             st.loop = s["loop"].get<bool>();
@@ -530,7 +538,7 @@ void Animator::Advance(float dt) {
     m_current.time = std::max(0.0, m_current.time + step * states[m_current.state].speed);
     if (m_inTransition) {
         m_next.time = std::max(0.0, m_next.time + step * states[m_next.state].speed);
-        m_blendTime += static_cast<float>(std::abs(step));
+        m_blendTime += static_cast<float>(std::min(std::abs(step), double(FLT_MAX)));
         if (m_blendTime + 1e-5f >= m_blendLength) {
             m_current = m_next;
             m_inTransition = false;

@@ -30,6 +30,8 @@
 //                once the state's normalized time has reached this value (a transition needs
 //                conditions, an exit time or both); "blend": seconds of cross-fade (default 0);
 //                in "anyState" only, "toSelf": may restart the current state (default false).
+//   Numbers are bounded: a state's speed from -1000 to 1000; key times, clip lengths, exit times and
+//   blends from 0 to 1000000; key values from -1000000 to 1000000. Others are refused, naming the field.
 //   Each update the any-state transitions are tried first, then the current state's, in file order;
 //   the first that holds is taken and consumes the triggers of its conditions. A trigger that no
 //   transition takes stays set until one does (or until ResetTrigger). While a blend runs no other

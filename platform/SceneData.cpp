@@ -205,13 +205,30 @@ void Event::Invoke() const {
 
 // ---- JSON --------------------------------------------------------------------------------------
 
+namespace {
+// The DOM builder of json::parse, keeping where an error was found: a number too large for a double
+// ("1e400") is reported as an out-of-range exception that carries no position of its own.
+struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<json> {
+    using json_sax_dom_parser::json_sax_dom_parser;
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+        byte = position;
+        return json_sax_dom_parser::parse_error(position, token, ex);
+    }
+    std::size_t byte = 0;
+};
+}  // namespace
+
 json ParseJson(const std::string& text, const std::string& fileName) {
+    json result;
+    PositionedDomParser sax(result);
     try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
+        json::sax_parse(text, &sax);
+        return result;
+    } catch (const json::exception& e) {
         // Turn the byte offset into a line and column.
         size_t line = 1, col = 1;
-        const size_t end = std::min(e.byte == 0 ? 0 : e.byte - 1, text.size());
+        const size_t end = std::min(sax.byte == 0 ? 0 : sax.byte - 1, text.size());
         for (size_t i = 0; i < end; ++i) {
             if (text[i] == '\n') {
                 ++line;
@@ -221,7 +238,7 @@ json ParseJson(const std::string& text, const std::string& fileName) {
             }
         }
         std::string what = e.what();
-        if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
+        if (auto p = what.find("] "); what.starts_with("[json.exception.") && p != std::string::npos) what = what.substr(p + 2);
         throw SceneError(fileName + ":" + std::to_string(line) + ":" + std::to_string(col) +
                          ": malformed JSON: " + what);
     }

@@ -2,6 +2,8 @@
 // normalized time, bone and property poses, disabling, and refusal of bad controller files.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -194,6 +196,16 @@ TEST_F(AnimatorTest, BadControllerRefusesTheSceneNamingFileAndField) {
         {R"({"states":[{"name":"A","clip":"animation/missing.clip.json"}]})", "states[0].clip"},
         {R"({"states":[{"name":"A","clip":{"curves":[{"path":"","property":"localScale","keys":[[0,1]]}]}}]})",
          "states[0].clip.curves[0].keys[0]"},
+        // Numbers a float cannot hold, or absurd ones, would make every time infinite or NaN.
+        {R"({"states":[{"name":"A","speed":1e39,"clip":"animation/run.clip.json"}]})", "states[0].speed: expected a speed from -1000 to 1000, found 1e+39"},
+        {R"({"states":[{"name":"A","clip":{"curves":[{"path":"","property":"alpha","keys":[[1e39,1]]}]}}]})",
+         "states[0].clip.curves[0].keys[0]: expected a key time"},
+        {R"({"states":[{"name":"A","clip":{"curves":[{"path":"","property":"localPosition","keys":[[0,1,-1e39,0]]}]}}]})",
+         "states[0].clip.curves[0].keys[0]: expected key values"},
+        {R"({"states":[{"name":"A","clip":{"length":1e39}}]})", "states[0].clip.length"},
+        {R"({"states":[{"name":"A","transitions":[{"to":"A","exitTime":1e39}]}]})", "states[0].transitions[0].exitTime"},
+        {R"({"states":[{"name":"A","transitions":[{"to":"A","exitTime":1,"blend":-1}]}]})", "states[0].transitions[0].blend"},
+        {"{\"states\":[{\"name\":\"A\",\"speed\":1e400}]}", "animation/runner.controller.json:1:36: malformed JSON: number overflow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -207,6 +219,15 @@ TEST_F(AnimatorTest, BadControllerRefusesTheSceneNamingFileAndField) {
             EXPECT_NE(what.find("field controller"), std::string::npos) << what;
         }
     }
+}
+
+// A NaN time (from an infinite speed set in code) takes the first key; it once indexed past the last.
+TEST(AnimationClipTest, NanTimeSamplesTheFirstKey) {
+    AnimationClip::Curve curve;
+    curve.property = AnimationClip::Property::PositionX;
+    curve.times = {0.f, 1.f};
+    curve.values = {Vec4(2.f), Vec4(3.f)};
+    EXPECT_EQ(curve.Sample(std::numeric_limits<float>::quiet_NaN()), Vec4(2.f));
 }
 
 }  // namespace

@@ -214,6 +214,7 @@ TEST_F(SceneDataTest, HostileDataIsRefusedCleanly) {
         {R"({"objects":[{"name":"A","components":[{"type":"Everything","fields":{"speed":1e300}}]}]})",
          "field speed: 1e+300 is out of range"},
         {R"({"objects":[{"name":"A","position":[0,1e300,0]}]})", "object 'A': expected a 3-vector [x, y, z] of numbers in range"},
+        {"{\"objects\":[\n{\"name\":\"A\",\"position\":[0,1e400,0]}]}", "scenes/Main.json:2:31: malformed JSON: number overflow"},
         {R"({"objects":[{"name":"A","template":"templates/loop.json"}]})", "templates/loop.json: includes itself"},
         {deep, "nested deeper than"},
     };
