@@ -5,11 +5,14 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/CallbackList.h"
+
 namespace Platform {
 namespace {
 
 struct LogState {
-    std::vector<std::shared_ptr<LogSink>> sinks;
+    // A sink may add or remove sinks as it writes a line (a capture ending itself, say).
+    CallbackList<std::shared_ptr<LogSink>> sinks;
     bool console = true;
 };
 
@@ -58,17 +61,16 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (s.console) {
         std::fprintf(stderr, "%s: %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
     }
-    for (auto& sink : s.sinks) sink->Write(level, text);
+    s.sinks.Raise([&](const std::shared_ptr<LogSink>& sink) { sink->Write(level, text); });
 }
 
-void Log::AddSink(std::shared_ptr<LogSink> sink) { State().sinks.push_back(std::move(sink)); }
+void Log::AddSink(std::shared_ptr<LogSink> sink) { State().sinks.Add(std::move(sink)); }
 
 void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
-    auto& v = State().sinks;
-    v.erase(std::remove(v.begin(), v.end(), sink), v.end());
+    State().sinks.RemoveAll([&](const std::shared_ptr<LogSink>& s) { return s == sink; });
 }
 
-void Log::ClearSinks() { State().sinks.clear(); }
+void Log::ClearSinks() { State().sinks.Clear(); }
 void Log::Console(bool on) { State().console = on; }
 
 std::shared_ptr<LogSink> Log::FileSink(const std::string& path) { return std::make_shared<FileLogSink>(path); }

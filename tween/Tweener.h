@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CallbackList.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
 #include "platform/Sequence.h"
@@ -39,7 +40,8 @@ public:
     static Delegate Of(R* receiver) {
         return Delegate(receiver, [](void* r, Args... args) { (static_cast<R*>(r)->*Method)(args...); });
     }
-    // A callable object (a lambda kept by the caller, say); it must outlive its registration.
+    // A callable object (a lambda kept by the caller, say); it must outlive its registration and
+    // any raising under way when it is removed (that raising still calls it).
     template <class F>
     static Delegate Of(F& functor) {
         return Delegate(&functor, [](void* f, Args... args) { (*static_cast<F*>(f))(args...); });
@@ -56,29 +58,25 @@ private:
     Call m_call = nullptr;
 };
 
-// Any number of delegates, called in order of registration.
+// Any number of delegates, called in order of registration. A raising calls every delegate
+// registered when it began exactly once, whatever the delegates add or remove meanwhile.
 template <class D>
 class Event {
 public:
-    void Add(const D& d) { m_list.push_back(d); }
+    void Add(const D& d) { m_list.Add(d); }
     // Takes out one registration of the same callback on the same receiver (the latest one).
     void Remove(const D& d) {
-        for (size_t i = m_list.size(); i-- > 0;)
-            if (m_list[i] == d) {
-                m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(i));
-                return;
-            }
+        m_list.RemoveLast([&](const D& e) { return e == d; });
     }
-    int Count() const { return static_cast<int>(m_list.size()); }
+    int Count() const { return m_list.Count(); }
 
     template <class... A>
-    void Raise(const A&... args) const {
-        // By index: a callback may remove registrations while the event is raised.
-        for (size_t i = 0; i < m_list.size(); ++i) m_list[i](args...);
+    void Raise(const A&... args) {
+        m_list.Raise([&](const D& d) { d(args...); });
     }
 
 private:
-    std::vector<D> m_list;
+    Platform::CallbackList<D> m_list;
 };
 
 template <class T>

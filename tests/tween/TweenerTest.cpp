@@ -6,11 +6,13 @@
 #include "support/AllocationCounter.h"
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -262,6 +264,53 @@ TEST(Tweener, EventsAddInOrderAndRemoveOneRegistrationOfTheSameReceiver) {
     e.Add(D::Of(lambda));
     e.Raise(0.f);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 9}));
+}
+
+// A raising calls every callback registered when it began exactly once, whatever the callbacks
+// change meanwhile: three receivers 1, 2, 3, of which the first does something to the list.
+TEST(Tweener, ARaisingCallsEveryCallbackRegisteredWhenItBeganOnce) {
+    using D = Tweener<float>::SetValueDelegate;
+    struct Tag {
+        std::vector<int>* out;
+        int id;
+        std::function<void()> act;
+        void Hit(const float&) {
+            out->push_back(id);
+            if (act) std::exchange(act, nullptr)();  // acts once, in the first raising
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tween::Event<D>&, Tag (&)[4])> act;
+        std::vector<int> first, second;
+    };
+    const Case cases[] = {
+        {"removes itself", [](auto& e, auto& t) { e.Remove(D::Of<&Tag::Hit>(&t[0])); }, {1, 2, 3}, {2, 3}},
+        {"removes the next", [](auto& e, auto& t) { e.Remove(D::Of<&Tag::Hit>(&t[1])); }, {1, 2, 3}, {1, 3}},
+        {"removes two", [](auto& e, auto& t) {
+             e.Remove(D::Of<&Tag::Hit>(&t[0]));
+             e.Remove(D::Of<&Tag::Hit>(&t[1]));
+         }, {1, 2, 3}, {3}},
+        {"adds one", [](auto& e, auto& t) { e.Add(D::Of<&Tag::Hit>(&t[3])); }, {1, 2, 3}, {1, 2, 3, 4}},
+        {"removes itself and raises again", [](auto& e, auto& t) {
+             e.Remove(D::Of<&Tag::Hit>(&t[0]));
+             e.Raise(0.f);  // begun after the removal: without the first
+         }, {1, 2, 3, 2, 3}, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> order;
+        Tween::Event<D> e;
+        Tag tags[4] = {{&order, 1, {}}, {&order, 2, {}}, {&order, 3, {}}, {&order, 4, {}}};
+        tags[0].act = [&] { c.act(e, tags); };
+        for (int i = 0; i < 3; ++i) e.Add(D::Of<&Tag::Hit>(&tags[i]));
+        e.Raise(0.f);
+        EXPECT_EQ(order, c.first);
+        order.clear();
+        e.Raise(0.f);
+        EXPECT_EQ(order, c.second);
+        EXPECT_EQ(e.Count(), static_cast<int>(c.second.size()));
+    }
 }
 
 // ---- allocations -------------------------------------------------------------------------
