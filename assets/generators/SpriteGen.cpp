@@ -215,6 +215,23 @@ void Track(Image& img) {
     img.Fill(Outline(s, 1.5f), WithAlpha(kWhite, 0.25f));
 }
 
+// The game's own icon (window, desktop menu): a rounded tile split into the board's green and red
+// halves, with a runner in mid-stride over the split. Drawn from shapes, so every size is sharp.
+void AppIcon(Image& img) {
+    const float size = float(img.Width());
+    const V2 c = img.Centre();
+    const float half = size * 0.46f, radius = size * 0.2f;
+    const Sdf tile = RoundRect(c, {half, half}, radius);
+    img.Shadow(tile, {0, size * 0.015f}, size * 0.03f, 0.35f);
+    img.Fill(Intersect(tile, HalfPlane(c, {1, 0})), VerticalGradient(c.y - half, Shade(kGreen, 1.15f), c.y + half, Shade(kGreen, 0.85f)));
+    img.Fill(Intersect(tile, HalfPlane(c, {-1, 0})), VerticalGradient(c.y - half, Shade(kRed, 1.1f), c.y + half, Shade(kRed, 0.85f)));
+    img.Fill(Outline(tile, size * 0.012f), WithAlpha(kWhite, 0.35f));
+    Runner(img, kBlue, kWhite);
+}
+
+// The sizes a desktop asks for in its icon theme (hicolor/NxN/apps).
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+
 // ---- the sprite list -------------------------------------------------------------------------
 
 std::vector<Sprite> AllSprites() {
@@ -409,6 +426,7 @@ std::vector<Sprite> AllSprites() {
         i.Fill(Circle(c, 40), WithAlpha(kWhite, 0.9f));
     });
     add("white.png", 8, 8, [](Image& i) { i.Fill(RoundRect(i.Centre(), {8, 8}, 0), kWhite); });
+    add("icon_app.png", 256, 256, AppIcon);  // the window's icon
     add("shadow.png", 128, 128, [](Image& i) {
         i.Fill(Circle(i.Centre(), 60), RadialGradient(i.Centre(), 60, Rgba{0, 0, 0, 0.6f}, Rgba{0, 0, 0, 0}), 4);
     });
@@ -417,12 +435,26 @@ std::vector<Sprite> AllSprites() {
 
 }  // namespace
 
+void Write(const std::filesystem::path& file, int width, int height, const Draw& draw) {
+    Image img(width, height);
+    draw(img);
+    WritePng(file.string(), width, height, img.ToRgba8());
+}
+
 int main(int argc, char** argv) {
+    // `sg_spritegen --icons DIR` writes the game's icon for a desktop's icon theme instead:
+    // DIR/NxN/apps/stopgo.png at every size a theme asks for.
+    if (argc == 3 && std::string(argv[1]) == "--icons") {
+        char* args[] = {argv[0], argv[2]};
+        return RunGenerator(2, args, "sg_spritegen", [](const std::filesystem::path& out) {
+            for (int size : kIconSizes) {
+                const std::filesystem::path dir = out / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+                std::filesystem::create_directories(dir);
+                Write(dir / "stopgo.png", size, size, AppIcon);
+            }
+        });
+    }
     return RunGenerator(argc, argv, "sg_spritegen", [](const std::filesystem::path& out) {
-        for (const Sprite& s : AllSprites()) {
-            Image img(s.width, s.height);
-            s.draw(img);
-            WritePng((out / s.name).string(), s.width, s.height, img.ToRgba8());
-        }
+        for (const Sprite& s : AllSprites()) Write(out / s.name, s.width, s.height, s.draw);
     });
 }
