@@ -8,6 +8,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "app/AssetsDir.h"
 #include "app/Bot.h"
 #include "app/CommandLine.h"
 #include "platform/Analytics.h"
@@ -20,7 +21,7 @@
 #include "platform/sdl/Desktop.h"
 
 #ifndef SG_DEFAULT_ASSETS
-#define SG_DEFAULT_ASSETS "assets"
+#define SG_DEFAULT_ASSETS ""
 #endif
 
 namespace StopGo {
@@ -84,7 +85,10 @@ int BotStatus(const Bot* bot) {
 int RunGame(const CommandLine& cl) {
     if (cl.logFile) Log::AddSink(Log::FileSink(*cl.logFile));
 
-    const std::filesystem::path assets = cl.assets ? std::filesystem::path(*cl.assets) : SG_DEFAULT_ASSETS;
+    // --assets, else the copy installed beside the binary (either layout), else the build tree's.
+    const std::filesystem::path assets = FindAssets(
+        cl.assets, AssetsCandidates(RunningExecutable(), {{"bin", SG_INSTALLED_ASSETS}, {"games", SG_INSTALLED_GAMES_ASSETS}},
+                                    SG_DEFAULT_ASSETS));
     auto library = SceneLibrary::Open(assets);
 
     const std::filesystem::path dataDir = ResolveDataDir(cl.dataDir);

@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/sdl/Fonts.h"
 #include "platform/sdl/Meshes.h"
 
 namespace Platform {
@@ -200,6 +201,12 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::filesystem::path assetsDir, 
                                                std::filesystem::path fontPath) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     r->m_assets = std::move(assetsDir);
+    if (fontPath.empty()) {
+        const FontLookup font = FindFont();
+        if (!font.message.empty()) Log::Warning("Renderer: " + font.message);
+        fontPath = font.file;
+        if (fontPath.empty()) r->m_fontMissing = true;
+    }
     r->m_fontPath = std::move(fontPath);
     if (!r->Init(reason)) return nullptr;
     return r;

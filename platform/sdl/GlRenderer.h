@@ -5,9 +5,10 @@
 // oriented by their objects; particles as small round camera-facing quads. Then the screen
 // canvases in hierarchy order (by sorting order between canvases): images with their sprites,
 // tints and fills, and texts laid out in their rectangles. Sprites load from the assets folder
-// (PNG and whatever else the image loader reads), texts render in DejaVu Sans, each cached. A
-// missing sprite draws its plain rectangle and a missing font skips the texts, each warned about
-// once; nothing in here stops the game.
+// (PNG and whatever else the image loader reads), texts render in DejaVu Sans (found through
+// fontconfig, see Fonts.h), each cached. A missing sprite draws its plain rectangle; a missing
+// font is named in a warning and the texts are drawn in fontconfig's stand-in, or skipped when
+// there is no font at all; nothing in here stops the game.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,13 +27,12 @@ namespace Platform {
 
 class GameObject;
 
-inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 class GlRenderer : public RenderService {
 public:
-    // Needs the window's GL context current. Null, with `reason`, when the GL setup fails.
+    // Needs the window's GL context current. Null, with `reason`, when the GL setup fails. The
+    // texts' font is `fontPath`, or when that is empty the text font found through fontconfig.
     static std::unique_ptr<GlRenderer> Create(std::filesystem::path assetsDir, std::string& reason,
-                                              std::filesystem::path fontPath = kDefaultFontPath);
+                                              std::filesystem::path fontPath = {});
     ~GlRenderer() override;
 
     void Render() override;
