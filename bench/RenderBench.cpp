@@ -23,16 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "contestants/Characters.h"
-#include "contestants/CharactersManager.h"
-#include "level/GameController.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
+#include "bench/RunningLevel.h"
 #include "platform/Rendering.h"
-#include "platform/SceneData.h"
-#include "platform/sdl/GlRenderer.h"
-#include "platform/sdl/Window.h"
 
 using namespace Platform;
 
@@ -40,11 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFrame = 1.0 / 60.0;
+using LevelRig::kFrame;
 constexpr int kContestants = 60;
-// Frames after the play click before measuring: the main menu page turns off, then the play page
-// on (half a second each), so that every measured frame draws the same screen.
-constexpr int kSettleFrames = 72;
 // Measured frames of the whole-frame benchmark: with the settling frames 4.2 s of the first green
 // phase (4.5 s on this level), so the crowd runs in every measured frame.
 constexpr int kRunFrames = 180;
@@ -75,119 +64,28 @@ private:
     double m_seconds = 0.0;
 };
 
-// The window, the engine drawing into it and the level running in that engine. The engine (which
-// holds the renderer's GL objects) goes before the window and its GL context.
-struct RunningLevel {
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<Engine> engine;
-    TimedRenderer* renderer = nullptr;
-    CharactersManager* roster = nullptr;
+using LevelRig::RunningLevel;
 
-    ~RunningLevel() {
-        engine.reset();
-        window.reset();
-    }
-
-    // One frame as the window runs it: events, the engine's frame (drawing included), the swap.
-    void Step() {
-        window->PumpEvents(*engine);
-        engine->Frame(kFrame);
-        window->Swap();
-    }
-    int Running() const {
-        int n = 0;
-        for (Characters* c : roster->GetAllCharacters()) n += c->Active() ? 1 : 0;
-        return n;
-    }
-};
-
-// Opens the window and the level, brings the crowd to 60, starts the level and lets it settle.
-// False with `error` (the benchmark's skip message) when any of that fails.
-bool OpenRunningLevel(RunningLevel& rig, std::string& error) {
-    Log::Console(false);
-    WindowConfig config;
-    config.width = 540;
-    config.height = 960;
-    config.hidden = true;
-    config.vsync = false;  // the swap must not wait for the display
-    std::string reason;
-    rig.window = SdlWindow::Open(config, reason);
-    if (!rig.window) {
-        error = "no display: " + reason;
-        return false;
-    }
-    const std::filesystem::path assets = SG_ASSETS;
-    std::unique_ptr<GlRenderer> gl = GlRenderer::Create(assets, reason);
-    if (!gl) {
-        error = "no OpenGL renderer: " + reason;
-        return false;
-    }
-
-    // Headless services otherwise: the scripted pointer holds the runner, the wall clock is
-    // simulated, audio is silent; prefs are in memory, so the game opens on the first level.
-    rig.engine = std::make_unique<Engine>();
-    Engine& engine = *rig.engine;
-    auto timed = std::make_unique<TimedRenderer>(std::move(gl));
-    rig.renderer = timed.get();
-    engine.InstallRenderer(std::move(timed));
-    std::shared_ptr<SceneLibrary> library;
-    try {
-        library = SceneLibrary::Open(assets);
-        engine.SetSceneLibrary(library);
-        engine.LoadSceneNow(0);
-    } catch (const std::exception& e) {
-        error = std::string("cannot load the shipped scenes: ") + e.what();
-        return false;
-    }
-
-    // The start scene loads the level behind its loading page; then the page comes down.
-    for (int i = 0; i < 1200 && !(GameController::instance && engine.ActiveScene().name == "Level1"); ++i)
-        rig.Step();
-    if (!GameController::instance || engine.ActiveScene().name != "Level1") {
-        error = "Level1 did not load from the start scene";
-        return false;
-    }
-    for (int i = 0; i < 180; ++i) rig.Step();
-
-    // The crowd: more contestants in the level's own columns, behind the authored rows, each added
-    // to the roster and numbered as the roster numbers the level's own (the runner is number 1).
-    rig.roster = GameController::instance->charactersManager.Get();
-    if (!rig.roster) {
-        error = "Level1 has no roster";
-        return false;
-    }
-    const Template contestant = library->LoadTemplate("templates/contestant.json", engine);
-    static constexpr float kColumns[] = {-4.3f, -3.4f, -2.5f, -1.6f, 1.6f, 2.5f, 3.4f, 4.3f};
-    Transform& crowd = rig.roster->transform();
-    for (int i = static_cast<int>(rig.roster->characters.size()); i < kContestants; ++i) {
-        const Vec3 at = crowd.Position() + Vec3(kColumns[i % 8], 0.f, -1.5f * static_cast<float>(i / 8));
-        GameObject* copy = engine.Instantiate(contestant, at, Quat(1.f, 0.f, 0.f, 0.f), &crowd);
-        Characters* c = copy ? copy->GetComponent<Characters>() : nullptr;
-        if (!c) {
-            error = "the contestant template makes no contestant";
-            return false;
-        }
-        rig.roster->characters.push_back(c);
-        c->SetPlayerNumber(static_cast<int>(rig.roster->characters.size()) + 1, rig.roster);
-    }
-
-    // Play, as the main menu's button does, and hold the runner running.
-    GameController::instance->StartTheGame();
-    ScriptedPointer::Of(engine)->Press({270.f, 480.f});
-    for (int i = 0; i < kSettleFrames; ++i) rig.Step();
-    if (rig.roster->characters.size() != kContestants || rig.Running() != kContestants) {
-        error = "the crowd is not running: " + std::to_string(rig.Running()) + " of " +
-                std::to_string(rig.roster->characters.size());
-        return false;
-    }
-    rig.renderer->TakeSeconds();
+// Opens the running level of 60 contestants with its renderer timed; `timed` is set to it.
+bool OpenRunningLevel(RunningLevel& rig, TimedRenderer*& timed, std::string& error, int width = 540, int height = 960) {
+    LevelRig::Options options;
+    options.contestants = kContestants;
+    options.width = width;
+    options.height = height;
+    options.install = [&timed](std::unique_ptr<GlRenderer> gl) -> std::unique_ptr<RenderService> {
+        auto wrapped = std::make_unique<TimedRenderer>(std::move(gl));
+        timed = wrapped.get();
+        return wrapped;
+    };
+    if (!LevelRig::OpenRunningLevel(rig, error, options)) return false;
+    timed->TakeSeconds();
     return true;
 }
 
-// Counters shared by both benchmarks: the roster (nobody is shot in a green phase), the
+// Counters shared by the benchmarks: the roster (nobody is shot in a green phase), the
 // contestants running at the end (the rest are down for a second after running into an obstacle),
-// and the mesh renderers drawn (one draw call each; texts, sprites, particles and the canvases
-// come on top).
+// the mesh renderers in the scene, and what the last frame drew: the meshes left after culling,
+// what culling left out (meshes and world quads), every draw call and its triangles.
 void ReportScene(benchmark::State& state, const RunningLevel& rig) {
     state.counters["contestants"] = static_cast<double>(rig.roster->characters.size());
     state.counters["contestants_running"] = rig.Running();
@@ -195,37 +93,84 @@ void ReportScene(benchmark::State& state, const RunningLevel& rig) {
     for (MeshRenderer* m : rig.engine->FindObjectsOfType<MeshRenderer>())
         meshes += m->IsActiveAndEnabled() ? 1 : 0;
     state.counters["meshes"] = meshes;
+    const GlRenderer::FrameStats& drawn = rig.gl->LastFrame();
+    state.counters["meshes_drawn"] = drawn.meshes;
+    state.counters["culled"] = drawn.culled;
+    state.counters["draw_calls"] = drawn.drawCalls;
+    state.counters["triangles"] = static_cast<double>(drawn.triangles);
 }
 
 void BM_RenderLevelDraw(benchmark::State& state) {
     RunningLevel rig;
+    TimedRenderer* renderer = nullptr;
     std::string error;
-    if (!OpenRunningLevel(rig, error)) {
+    if (!OpenRunningLevel(rig, renderer, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     double swap = 0.0;
     for (auto _ : state) {
-        rig.renderer->Render();
+        renderer->Render();
         const Clock::time_point start = Clock::now();
         rig.window->Swap();
         swap += Seconds(Clock::now() - start);
     }
-    const double submit = rig.renderer->TakeSeconds();
+    const double submit = renderer->TakeSeconds();
     state.counters["submit_ms"] = benchmark::Counter(submit * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["swap_ms"] = benchmark::Counter(swap * 1e3, benchmark::Counter::kAvgIterations);
     ReportScene(state, rig);
 }
 BENCHMARK(BM_RenderLevelDraw)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_RenderLevelFrame(benchmark::State& state) {
+// The same moment drawn two ways in turn, at the window size given (width; the height is twice
+// it less a ninth, the portrait of the shipped window): as the game draws it ("draw_ms", Render
+// and the swap) and with its meshes as one merged draw of the same triangles with the same
+// shaders ("floor_ms"), the machine's floor for this picture. "vs_floor" is their ratio.
+void BM_RenderLevelVsFloor(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
     RunningLevel rig;
+    TimedRenderer* renderer = nullptr;
     std::string error;
-    if (!OpenRunningLevel(rig, error)) {
+    if (!OpenRunningLevel(rig, renderer, error, width, height)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const uint64_t framesBefore = rig.renderer->FramesRendered();
+    GlRenderer& gl = *rig.gl;
+    gl.Render();
+    gl.CaptureMergedWorld();
+    const auto drawn = [&](bool merged) {
+        gl.SetDrawMerged(merged);
+        const Clock::time_point start = Clock::now();
+        gl.Render();
+        rig.window->Swap();
+        return Seconds(Clock::now() - start);
+    };
+    double ours = 0.0, floor = 0.0;
+    for (auto _ : state) {
+        ours += drawn(false);
+        floor += drawn(true);
+    }
+    gl.SetDrawMerged(false);
+    gl.Render();
+    rig.window->Swap();
+    state.counters["draw_ms"] = benchmark::Counter(ours * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["floor_ms"] = benchmark::Counter(floor * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["vs_floor"] = floor > 0.0 ? ours / floor : 0.0;
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+    ReportScene(state, rig);
+}
+BENCHMARK(BM_RenderLevelVsFloor)->Arg(540)->Arg(1080)->Iterations(150)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RenderLevelFrame(benchmark::State& state) {
+    RunningLevel rig;
+    TimedRenderer* renderer = nullptr;
+    std::string error;
+    if (!OpenRunningLevel(rig, renderer, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const uint64_t framesBefore = renderer->FramesRendered();
     double frame = 0.0, swap = 0.0;
     for (auto _ : state) {
         rig.window->PumpEvents(*rig.engine);
@@ -236,8 +181,8 @@ void BM_RenderLevelFrame(benchmark::State& state) {
         frame += Seconds(framed - start);
         swap += Seconds(Clock::now() - framed);
     }
-    const double submit = rig.renderer->TakeSeconds();
-    if (rig.renderer->FramesRendered() - framesBefore != static_cast<uint64_t>(state.iterations())) {
+    const double submit = renderer->TakeSeconds();
+    if (renderer->FramesRendered() - framesBefore != static_cast<uint64_t>(state.iterations())) {
         state.SkipWithError("the engine did not draw every frame");
         return;
     }

@@ -35,23 +35,28 @@ vec3 Bend(vec3 w) {
 }
 )";
 
+// Meshes are drawn instanced: each instance brings its placement, the matrix for its normals and
+// its colour as vertex attributes (locations 2 to 9; see Instance).
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in mat3 aNormalMatrix;
+layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
+flat out vec4 vColor;
 void main() {
-    vec3 w = (uModel * vec4(aPos, 1.0)).xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vec3 w = (aModel * vec4(aPos, 1.0)).xyz;
+    vNormal = aNormalMatrix * aNormal;
+    vColor = aColor;
     gl_Position = uViewProj * vec4(Bend(w), 1.0);
 }
 )";
 
 constexpr const char* kMeshFragment = R"(
 in vec3 vNormal;
-uniform vec4 uColor;
+flat in vec4 vColor;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
@@ -59,9 +64,12 @@ void main() {
     vec3 toSun = normalize(vec3(0.35, 0.85, -0.4));
     float diffuse = max(dot(n, toSun), 0.0);
     float ambient = 0.42 + 0.12 * n.y;
-    fragColor = vec4(uColor.rgb * min(ambient + 0.62 * diffuse, 1.15), uColor.a);
+    fragColor = vec4(vColor.rgb * min(ambient + 0.62 * diffuse, 1.15), vColor.a);
 }
 )";
+
+// Vertex attribute locations of the mesh program.
+constexpr GLuint kPosition = 0, kNormal = 1, kModel = 2, kNormalMatrix = 6, kColor = 9;
 
 constexpr const char* kQuadVertex = R"(
 layout(location = 0) in vec2 aPos;
@@ -189,6 +197,37 @@ uint64_t TextKey(const std::string& text, int pixels, FontStyle style, int wrap,
     return h;
 }
 
+// A vertex of the merged floor: placed in the world, with its mesh's colour.
+struct MergedVertex {
+    Vec3 position;
+    Vec3 normal;
+    Color color;
+};
+
+// The local bounds of each primitive (see Meshes.h), by its number.
+struct LocalBounds {
+    Vec3 lo, hi;
+};
+constexpr LocalBounds kBounds[] = {
+    {{-.5f, -.5f, -.5f}, {.5f, .5f, .5f}},  // box
+    {{-.5f, -.5f, -.5f}, {.5f, .5f, .5f}},  // sphere
+    {{-.5f, -1.f, -.5f}, {.5f, 1.f, .5f}},  // capsule
+    {{-.5f, -1.f, -.5f}, {.5f, 1.f, .5f}},  // cylinder
+    {{-5.f, 0.f, -5.f}, {5.f, 0.f, 5.f}},   // plane
+    {{-.5f, -.5f, 0.f}, {.5f, .5f, 0.f}},   // quad
+    {{-.5f, 0.f, -.5f}, {.5f, 1.f, .5f}},   // cone
+};
+
+// The world-space box around a local box placed by `model`.
+void WorldBounds(const glm::mat4& model, Vec3 lo, Vec3 hi, Vec3& outLo, Vec3& outHi) {
+    const Vec3 centre = Vec3(model * Vec4((lo + hi) * 0.5f, 1.f));
+    const Vec3 half = (hi - lo) * 0.5f;
+    const Vec3 extent = glm::abs(Vec3(model[0])) * half.x + glm::abs(Vec3(model[1])) * half.y +
+                        glm::abs(Vec3(model[2])) * half.z;
+    outLo = centre - extent;
+    outHi = centre + extent;
+}
+
 // 0 left, 1 centre, 2 right; 0 top, 1 middle, 2 bottom.
 int HorizontalOf(TextAnchor a) { return static_cast<int>(a) % 3; }
 int VerticalOf(TextAnchor a) { return static_cast<int>(a) / 3; }
@@ -222,27 +261,22 @@ bool GlRenderer::Init(std::string& reason) {
             U(qp, "uUseTex"), U(qp, "uTex"),       U(qp, "uRadial"),     U(qp, "uFill"),
             U(qp, "uStartAngle"), U(qp, "uClockwise"), U(qp, "uRound")};
 
-    // Every primitive once: interleaved position and normal, indexed.
-    for (int i = 0; i < 7; ++i) {
-        const MeshData data = BuildPrimitiveMesh(static_cast<PrimitiveMesh>(i));
-        MeshBuffers& b = m_meshes[i];
-        glGenVertexArrays(1, &b.vao);
-        glBindVertexArray(b.vao);
-        glGenBuffers(1, &b.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &b.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        b.indexCount = static_cast<int>(data.indices.size());
-    }
+    // The meshes themselves are made on first use (Mesh); their instances come from one buffer
+    // filled each frame, the merged floor's vertices from one of their own.
+    glGenBuffers(1, &m_instanceVbo);
+    glGenBuffers(1, &m_mergedVbo);
+    glGenBuffers(1, &m_mergedIbo);
+    glGenVertexArrays(1, &m_mergedVao);
+    glBindVertexArray(m_mergedVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_mergedVbo);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex), nullptr);
+    glEnableVertexAttribArray(kNormal);
+    glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                          reinterpret_cast<void*>(offsetof(MergedVertex, normal)));
+    glEnableVertexAttribArray(kColor);
+    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                          reinterpret_cast<void*>(offsetof(MergedVertex, color)));
     const float unit[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
     glGenVertexArrays(1, &m_quadVao);
     glBindVertexArray(m_quadVao);
@@ -260,6 +294,9 @@ bool GlRenderer::Init(std::string& reason) {
     m_curvatureId = Shader::PropertyToID("_Curvature");
     m_distanceId = Shader::PropertyToID("_Distance");
     m_meshDraws.reserve(1024);
+    m_instances.reserve(1024);
+    m_solid.reserve(1024);
+    m_seeThrough.reserve(64);
     m_worldQuads.reserve(256);
     m_particleSystems.reserve(32);
     m_canvases.reserve(8);
@@ -277,10 +314,15 @@ GlRenderer::~GlRenderer() {
     for (auto& [key, f] : m_fonts)
         if (f) TTF_CloseFont(f);
     for (MeshBuffers& b : m_meshes) {
+        if (!b.vao) continue;
         glDeleteBuffers(1, &b.vbo);
         glDeleteBuffers(1, &b.ibo);
         glDeleteVertexArrays(1, &b.vao);
     }
+    glDeleteBuffers(1, &m_instanceVbo);
+    glDeleteBuffers(1, &m_mergedVbo);
+    glDeleteBuffers(1, &m_mergedIbo);
+    glDeleteVertexArrays(1, &m_mergedVao);
     glDeleteBuffers(1, &m_quadVbo);
     glDeleteVertexArrays(1, &m_quadVao);
     if (m_meshProgram) glDeleteProgram(m_meshProgram);
@@ -431,6 +473,7 @@ void GlRenderer::Collect(GameObject& obj) {
 
 void GlRenderer::Render() {
     ++m_frames;
+    m_stats = {};
     const int width = Screen::Width(), height = Screen::Height();
     glViewport(0, 0, width, height);
 
@@ -498,37 +541,32 @@ void GlRenderer::DrawWorld(const Camera& camera) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);  // the view flips handedness; closed primitives need no culling
     glUseProgram(m_meshProgram);
-    const GLint model = U(m_meshProgram, "uModel"), normal = U(m_meshProgram, "uNormalMatrix"),
-                color = U(m_meshProgram, "uColor");
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool blended = pass == 1;
-        if (blended) {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        } else {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-        }
-        for (const MeshDraw& d : m_meshDraws) {
-            if ((d.color.a < 0.999f) != blended || d.color.a <= 0.f) continue;
-            const glm::mat3 m3(d.model);
-            if (std::abs(glm::determinant(m3)) < 1e-12f) continue;  // scaled to nothing
-            const glm::mat3 n = glm::transpose(glm::inverse(m3));
-            glUniformMatrix4fv(model, 1, GL_FALSE, &d.model[0][0]);
-            glUniformMatrix3fv(normal, 1, GL_FALSE, &n[0][0]);
-            glUniform4f(color, d.color.r, d.color.g, d.color.b, d.color.a);
-            const MeshBuffers& b = m_meshes[static_cast<int>(d.mesh)];
-            glBindVertexArray(b.vao);
-            glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
-        }
+    if (m_drawMerged) {
+        DrawMerged();
+    } else {
+        PrepareMeshes();
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        DrawMeshRuns(m_solid);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        DrawMeshRuns(m_seeThrough);
     }
 
     // Sprites, world texts and particles: blended, depth-tested, not hiding what is behind them.
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glUseProgram(m_quadProgram);
-    for (const QuadDraw& q : m_worldQuads) DrawQuad(q);
+    for (const QuadDraw& q : m_worldQuads) {
+        Vec3 lo, hi;
+        WorldBounds(q.model, Vec3(0.f), Vec3(1.f, 1.f, 0.f), lo, hi);
+        if (!m_fullDetail && OffScreen(lo, hi)) {
+            ++m_stats.culled;
+            continue;
+        }
+        DrawQuad(q);
+    }
     const Transform& ct = camera.transform();
     const glm::mat4 facing(Vec4(ct.Right(), 0.f), Vec4(ct.Up(), 0.f), Vec4(ct.Forward(), 0.f), Vec4(0, 0, 0, 1));
     QuadDraw q;
@@ -582,6 +620,201 @@ void GlRenderer::DrawQuad(const QuadDraw& q) {
     glUniform1i(m_qu.round, q.round ? 1 : 0);
     glBindVertexArray(m_quadVao);
     glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++m_stats.drawCalls;
+    m_stats.triangles += 2;
+}
+
+// ---- meshes ---------------------------------------------------------------------------------------
+
+int GlRenderer::BoxSlot(int cellsX, int cellsY, int cellsZ) {
+    const auto log2 = [](int n) { return n >= 8 ? 3 : n >= 4 ? 2 : n >= 2 ? 1 : 0; };
+    return kPrimitiveCount + log2(cellsX) + 4 * log2(cellsY) + 16 * log2(cellsZ);
+}
+
+namespace {
+
+MeshData SlotMesh(int slot, int primitiveCount) {
+    if (slot < primitiveCount) return BuildPrimitiveMesh(static_cast<PrimitiveMesh>(slot));
+    const int code = slot - primitiveCount;
+    return BuildBoxMesh({1 << (code & 3), 1 << ((code >> 2) & 3), 1 << ((code >> 4) & 3)});
+}
+
+}  // namespace
+
+const GlRenderer::MeshBuffers& GlRenderer::Mesh(int slot) {
+    MeshBuffers& b = m_meshes[slot];
+    if (b.vao) return b;
+    // Interleaved position and normal, indexed; the instance attributes read the instance buffer
+    // (their offsets are set for each run of instances drawn).
+    const MeshData data = SlotMesh(slot, kPrimitiveCount);
+    glGenVertexArrays(1, &b.vao);
+    glBindVertexArray(b.vao);
+    glGenBuffers(1, &b.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &b.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(kNormal);
+    glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    for (GLuint i = kModel; i <= kColor; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+    b.indexCount = static_cast<int>(data.indices.size());
+    return b;
+}
+
+bool GlRenderer::OffScreen(Vec3 lo, Vec3 hi) const {
+    // The bend moves x and y by the curvature times the square of the distance past its start:
+    // over the box's depth that shift lies between its values at the near and far faces.
+    const float start = m_cameraPos.z + m_distance;
+    const float dNear = std::max(lo.z - start, 0.f), dFar = std::max(hi.z - start, 0.f);
+    for (int axis = 0; axis < 2; ++axis) {
+        const float a = m_curvature[axis] * dNear * dNear, b = m_curvature[axis] * dFar * dFar;
+        lo[axis] -= std::max(a, b);
+        hi[axis] -= std::min(a, b);
+    }
+    // Off screen when all eight corners lie beyond one of the view's six planes.
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec4 c = m_viewProj * Vec4(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z, 1.f);
+        outside[0] += c.x < -c.w;
+        outside[1] += c.x > c.w;
+        outside[2] += c.y < -c.w;
+        outside[3] += c.y > c.w;
+        outside[4] += c.z < -c.w;
+        outside[5] += c.z > c.w;
+    }
+    for (int n : outside)
+        if (n == 8) return true;
+    return false;
+}
+
+void GlRenderer::PrepareMeshes() {
+    m_instances.clear();
+    m_solid.clear();
+    m_seeThrough.clear();
+    const float curvature = std::max(std::abs(m_curvature.x), std::abs(m_curvature.y));
+    const float bendStart = m_cameraPos.z + m_distance;
+    for (const MeshDraw& d : m_meshDraws) {
+        if (d.color.a <= 0.f) continue;
+        const glm::mat3 m3(d.model);
+        if (std::abs(glm::determinant(m3)) < 1e-12f) continue;  // scaled to nothing
+        const LocalBounds& local = kBounds[static_cast<int>(d.mesh)];
+        Vec3 lo, hi;
+        WorldBounds(d.model, local.lo, local.hi, lo, hi);
+        int slot = static_cast<int>(d.mesh);
+        if (!m_fullDetail) {
+            if (OffScreen(lo, hi)) {
+                ++m_stats.culled;
+                continue;
+            }
+            if (d.mesh == PrimitiveMesh::Box) {
+                const BoxCells c = BoxCellsFor(d.model, curvature, hi.z > bendStart);
+                slot = BoxSlot(c.x, c.y, c.z);
+            }
+        }
+        const Visible v{slot, static_cast<uint32_t>(m_instances.size())};
+        m_instances.push_back({d.model, glm::transpose(glm::inverse(m3)), d.color});
+        (d.color.a < 0.999f ? m_seeThrough : m_solid).push_back(v);
+    }
+    m_stats.meshes = static_cast<int>(m_instances.size());
+    // Solid meshes grouped by mesh, one instanced draw each (the depth test makes their order
+    // immaterial); see-through ones keep the scene's order, which their blending depends on.
+    if (!m_fullDetail)
+        std::sort(m_solid.begin(), m_solid.end(), [](const Visible& a, const Visible& b) {
+            return a.slot != b.slot ? a.slot < b.slot : a.instance < b.instance;
+        });
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(Instance)),
+                 m_instances.data(), GL_STREAM_DRAW);
+}
+
+void GlRenderer::DrawMeshRuns(const std::vector<Visible>& list) {
+    // A run: meshes of one slot whose instances follow each other in the instance buffer.
+    for (size_t i = 0; i < list.size();) {
+        size_t end = i + 1;
+        while (end < list.size() && list[end].slot == list[i].slot && list[end].instance == list[end - 1].instance + 1)
+            ++end;
+        const MeshBuffers& b = Mesh(list[i].slot);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+        const size_t base = list[i].instance * sizeof(Instance);
+        const auto at = [base](size_t offset) { return reinterpret_cast<void*>(base + offset); };
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(kModel + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  at(offsetof(Instance, model) + c * sizeof(Vec4)));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(kNormalMatrix + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  at(offsetof(Instance, normal) + c * sizeof(Vec3)));
+        glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
+        const auto count = static_cast<GLsizei>(end - i);
+        glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++m_stats.drawCalls;
+        m_stats.triangles += static_cast<long>(b.indexCount / 3) * count;
+        i = end;
+    }
+}
+
+void GlRenderer::CaptureMergedWorld() {
+    std::vector<MergedVertex> vertices;
+    std::vector<uint32_t> indices;
+    MeshData meshes[kSlotCount];
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t before = indices.size();
+        for (const Visible& v : pass == 0 ? m_solid : m_seeThrough) {
+            MeshData& mesh = meshes[v.slot];
+            if (mesh.indices.empty()) mesh = SlotMesh(v.slot, kPrimitiveCount);
+            const Instance& in = m_instances[v.instance];
+            const auto base = static_cast<uint32_t>(vertices.size());
+            for (const MeshVertex& mv : mesh.vertices)
+                vertices.push_back({Vec3(in.model * Vec4(mv.position, 1.f)), in.normal * mv.normal, in.color});
+            for (uint32_t index : mesh.indices) indices.push_back(base + index);
+        }
+        m_mergedIndices[pass] = static_cast<int>(indices.size() - before);
+    }
+    glBindVertexArray(m_mergedVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_mergedVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MergedVertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_mergedIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawMerged() {
+    // Placed already: the instance attributes are left off and read as the identity.
+    glBindVertexArray(m_mergedVao);
+    for (GLuint c = 0; c < 4; ++c) {
+        Vec4 column(0.f);
+        column[static_cast<int>(c)] = 1.f;
+        glVertexAttrib4f(kModel + c, column.x, column.y, column.z, column.w);
+    }
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttrib3f(kNormalMatrix + c, c == 0 ? 1.f : 0.f, c == 1 ? 1.f : 0.f, c == 2 ? 1.f : 0.f);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        if (m_mergedIndices[pass] == 0) continue;
+        const size_t first = pass == 0 ? 0 : static_cast<size_t>(m_mergedIndices[0]);
+        glDrawElements(GL_TRIANGLES, m_mergedIndices[pass], GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * sizeof(uint32_t)));
+        ++m_stats.drawCalls;
+        m_stats.triangles += m_mergedIndices[pass] / 3;
+    }
 }
 
 bool GlRenderer::Hidden(const Graphic& g) const {

@@ -40,6 +40,27 @@ public:
     bool SaveFrame(const std::filesystem::path& file, std::string& reason) const;
     uint64_t FramesRendered() const { return m_frames; }
 
+    // What the last Render() drew, for tests and measurements.
+    struct FrameStats {
+        int drawCalls = 0;   // every draw call of the frame, world and canvases
+        long triangles = 0;  // the triangles those calls drew
+        int meshes = 0;      // mesh renderers drawn
+        int culled = 0;      // mesh renderers and world quads left out, wholly off screen
+    };
+    const FrameStats& LastFrame() const { return m_stats; }
+
+    // The picture at full detail, to compare against: every box with the most cells on every
+    // face, nothing culled, the meshes in the scene's order.
+    void SetFullDetail(bool on) { m_fullDetail = on; }
+
+    // The machine's floor for drawing the meshes of a frame: CaptureMergedWorld takes the meshes
+    // the last Render() drew, placed in the world, into one vertex buffer; while SetDrawMerged is
+    // on, Render() draws that buffer (one call for the solid meshes, one for the see-through ones,
+    // with the same shaders) in place of the meshes of the scene. Everything else is drawn as
+    // usual.
+    void CaptureMergedWorld();
+    void SetDrawMerged(bool on) { m_drawMerged = on && m_mergedIndices[0] + m_mergedIndices[1] > 0; }
+
 private:
     struct Texture {
         unsigned id = 0;  // 0: missing (drawn as a plain rectangle)
@@ -60,6 +81,17 @@ private:
         Color color;
         PrimitiveMesh mesh;
     };
+    // One mesh drawn: the per-instance vertex attributes of the mesh program.
+    struct Instance {
+        glm::mat4 model;
+        glm::mat3 normal;
+        Color color;
+    };
+    // A mesh to draw this frame: which of m_meshes, and its instance in m_instances.
+    struct Visible {
+        int slot;
+        uint32_t instance;
+    };
     // A quad in the current pass: `model` maps the unit square (0..1 in x and y) into place.
     struct QuadDraw {
         glm::mat4 model{1.f};
@@ -77,6 +109,13 @@ private:
     bool Init(std::string& reason);
     void Collect(GameObject& obj);
     void DrawWorld(const Camera& camera);
+    // The meshes of the frame: culled, each given the mesh of its detail, instances uploaded.
+    void PrepareMeshes();
+    void DrawMeshRuns(const std::vector<Visible>& list);
+    void DrawMerged();
+    // Whether a world-space box, bent as the vertex shader bends the world, is wholly off screen.
+    bool OffScreen(Vec3 lo, Vec3 hi) const;
+    const MeshBuffers& Mesh(int slot);
     void DrawCanvas(GameObject& obj);
     void DrawImage(const Image& image);
     void DrawText(const Text& text);
@@ -97,7 +136,18 @@ private:
     struct QuadUniforms {
         int model, localRect, flip, color, useTex, tex, radial, fill, startAngle, clockwise, round;
     } m_qu{};
-    MeshBuffers m_meshes[7];
+    // Slot of a mesh: the primitives but the box by their number, then the box in every cell
+    // count (BoxSlot); each made on first use.
+    static constexpr int kPrimitiveCount = 7;
+    static constexpr int kSlotCount = kPrimitiveCount + 64;
+    static int BoxSlot(int cellsX, int cellsY, int cellsZ);
+    MeshBuffers m_meshes[kSlotCount];
+    unsigned m_instanceVbo = 0;
+    unsigned m_mergedVao = 0, m_mergedVbo = 0, m_mergedIbo = 0;
+    int m_mergedIndices[2] = {0, 0};  // solid, then see-through
+    bool m_drawMerged = false;
+    bool m_fullDetail = false;
+    FrameStats m_stats;
     unsigned m_quadVao = 0, m_quadVbo = 0;
     glm::mat4 m_viewProj{1.f};
     Vec3 m_cameraPos{0.f};
@@ -113,6 +163,8 @@ private:
     // Per-frame lists, cleared and refilled (their storage is kept).
     std::vector<GameObject*> m_roots;
     std::vector<MeshDraw> m_meshDraws;
+    std::vector<Instance> m_instances;
+    std::vector<Visible> m_solid, m_seeThrough;
     std::vector<QuadDraw> m_worldQuads;
     std::vector<const ParticleSystem*> m_particleSystems;
     std::vector<Canvas*> m_canvases;

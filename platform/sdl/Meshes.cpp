@@ -7,19 +7,19 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// A flat rectangle from `origin` spanning u and v, split into a grid of `cells` x `cells` so that
-// the world-bending vertex shader can curve long ground pieces smoothly.
-void AddQuad(MeshData& m, Vec3 origin, Vec3 u, Vec3 v, Vec3 normal, int cells = 1) {
+// A flat rectangle from `origin` spanning u and v, split into a grid of `cellsU` x `cellsV` so
+// that the world-bending vertex shader can curve long ground pieces smoothly.
+void AddQuad(MeshData& m, Vec3 origin, Vec3 u, Vec3 v, Vec3 normal, int cellsU = 1, int cellsV = 1) {
     const auto base = static_cast<uint32_t>(m.vertices.size());
-    for (int j = 0; j <= cells; ++j)
-        for (int i = 0; i <= cells; ++i) {
-            const float a = static_cast<float>(i) / static_cast<float>(cells);
-            const float b = static_cast<float>(j) / static_cast<float>(cells);
+    for (int j = 0; j <= cellsV; ++j)
+        for (int i = 0; i <= cellsU; ++i) {
+            const float a = static_cast<float>(i) / static_cast<float>(cellsU);
+            const float b = static_cast<float>(j) / static_cast<float>(cellsV);
             m.vertices.push_back({origin + u * a + v * b, normal});
         }
-    const auto stride = static_cast<uint32_t>(cells + 1);
-    for (uint32_t j = 0; j < static_cast<uint32_t>(cells); ++j)
-        for (uint32_t i = 0; i < static_cast<uint32_t>(cells); ++i) {
+    const auto stride = static_cast<uint32_t>(cellsU + 1);
+    for (uint32_t j = 0; j < static_cast<uint32_t>(cellsV); ++j)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(cellsU); ++i) {
             const uint32_t a = base + j * stride + i;
             m.indices.insert(m.indices.end(), {a, a + 1, a + stride + 1, a, a + stride + 1, a + stride});
         }
@@ -90,21 +90,39 @@ void AddSide(MeshData& m, float y0, float r0, float y1, float r1, int slices) {
 
 }  // namespace
 
+MeshData BuildBoxMesh(BoxCells c) {
+    MeshData m;
+    const float h = 0.5f;
+    AddQuad(m, {h, -h, -h}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, c.z, c.y);
+    AddQuad(m, {-h, -h, h}, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0}, c.z, c.y);
+    AddQuad(m, {-h, h, -h}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, c.x, c.z);
+    AddQuad(m, {-h, -h, h}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}, c.x, c.z);
+    AddQuad(m, {-h, -h, h}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, c.x, c.y);
+    AddQuad(m, {h, -h, -h}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, c.x, c.y);
+    return m;
+}
+
+BoxCells BoxCellsFor(const glm::mat4& model, float curvature, bool bent) {
+    BoxCells cells;
+    curvature = std::abs(curvature);
+    if (!bent || curvature <= 0.f) return cells;
+    // A straight piece of length s along z strays from the parabola by curvature * (s / 2)^2 at
+    // its middle: n pieces keep that under the tolerance when n >= span / 2 * sqrt(c / tol).
+    const float perUnit = 0.5f * std::sqrt(curvature / kBendTolerance);
+    const auto of = [&](int axis) {
+        const float needed = std::abs(model[axis].z) * perUnit;
+        int n = 1;
+        while (n < kMaxBoxCells && static_cast<float>(n) < needed) n *= 2;
+        return n;
+    };
+    return {of(0), of(1), of(2)};
+}
+
 MeshData BuildPrimitiveMesh(PrimitiveMesh mesh) {
     MeshData m;
     constexpr int kSlices = 24;
     switch (mesh) {
-        case PrimitiveMesh::Box: {
-            const float h = 0.5f;
-            constexpr int kCells = 8;  // boxes are often stretched into long ground pieces
-            AddQuad(m, {h, -h, -h}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, kCells);
-            AddQuad(m, {-h, -h, h}, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0}, kCells);
-            AddQuad(m, {-h, h, -h}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, kCells);
-            AddQuad(m, {-h, -h, h}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}, kCells);
-            AddQuad(m, {-h, -h, h}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kCells);
-            AddQuad(m, {h, -h, -h}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, kCells);
-            break;
-        }
+        case PrimitiveMesh::Box: return BuildBoxMesh({kMaxBoxCells, kMaxBoxCells, kMaxBoxCells});
         case PrimitiveMesh::Sphere: AddRoundBody(m, 0.5f, 0.f, 16, kSlices); break;
         case PrimitiveMesh::Capsule: AddRoundBody(m, 0.5f, 0.5f, 16, kSlices); break;
         case PrimitiveMesh::Cylinder:
@@ -112,7 +130,7 @@ MeshData BuildPrimitiveMesh(PrimitiveMesh mesh) {
             AddDisc(m, 1.f, 0.5f, 1.f, kSlices);
             AddDisc(m, -1.f, 0.5f, -1.f, kSlices);
             break;
-        case PrimitiveMesh::Plane: AddQuad(m, {-5.f, 0.f, -5.f}, {10, 0, 0}, {0, 0, 10}, {0, 1, 0}, 20); break;
+        case PrimitiveMesh::Plane: AddQuad(m, {-5.f, 0.f, -5.f}, {10, 0, 0}, {0, 0, 10}, {0, 1, 0}, 20, 20); break;
         case PrimitiveMesh::Quad: AddQuad(m, {-0.5f, -0.5f, 0.f}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}); break;
         case PrimitiveMesh::Cone:
             AddSide(m, 0.f, 0.5f, 1.f, 0.f, kSlices);

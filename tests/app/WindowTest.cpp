@@ -69,6 +69,45 @@ TEST(PrimitiveMeshTest, ShapesHaveTheirSizesUnitNormalsAndValidTriangles) {
     EXPECT_EQ(BuildPrimitiveMesh(PrimitiveMesh::Plane).vertices.front().normal, Vec3(0, 1, 0));
 }
 
+// A box's cells follow its length along the world's z axis, and only where the world bends: the
+// shipped level's 90-unit ground keeps the most cells along its length, a figure's bone gets one.
+TEST(PrimitiveMeshTest, BoxCellsFollowTheLengthAlongTheBend) {
+    constexpr float kCurvature = 0.4f / 1000.f;  // the shipped levels' bend
+    const glm::mat4 ground = glm::scale(glm::mat4(1.f), Vec3(60.f, 1.f, 90.f));
+    const glm::mat4 turned = glm::rotate(glm::mat4(1.f), glm::radians(90.f), Vec3(0, 1, 0)) * ground;
+    const glm::mat4 medium = glm::scale(glm::mat4(1.f), Vec3(1.f, 1.f, 30.f));
+    const glm::mat4 bone = glm::scale(glm::mat4(1.f), Vec3(0.2f, 0.6f, 0.2f));
+    struct Case {
+        const char* what;
+        glm::mat4 model;
+        float curvature;
+        bool bent;
+        BoxCells cells;
+    } cases[] = {
+        {"ground along z", ground, kCurvature, true, {1, 1, kMaxBoxCells}},
+        {"ground turned along x", turned, kCurvature, true, {kMaxBoxCells, 1, 1}},
+        {"ground before the bend starts", ground, kCurvature, false, {1, 1, 1}},
+        {"ground in a flat world", ground, 0.f, true, {1, 1, 1}},
+        {"a shorter piece", medium, kCurvature, true, {1, 1, 4}},
+        {"a bone", bone, kCurvature, true, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BoxCells got = BoxCellsFor(c.model, c.curvature, c.bent);
+        EXPECT_EQ(got, c.cells) << got.x << " " << got.y << " " << got.z;
+        // Two triangles a cell on each face, and the corners of the unit box.
+        const MeshData m = BuildBoxMesh(got);
+        EXPECT_EQ(m.indices.size() / 3, 4u * static_cast<size_t>(got.x * got.y + got.y * got.z + got.z * got.x));
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const MeshVertex& v : m.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+        }
+        EXPECT_EQ(lo, Vec3(-.5f));
+        EXPECT_EQ(hi, Vec3(.5f));
+    }
+}
+
 // ---- frames through the executable --------------------------------------------------------------
 
 // A course seen from behind the start: sky, ground, a red box ahead, a world text and a sprite

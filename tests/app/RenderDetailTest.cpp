@@ -1,0 +1,112 @@
+// What the desktop renderer draws of a busy level, and how: the shipped first level with 60
+// contestants running, drawn in a hidden 540 x 960 window. Meshes sized to what they are and
+// culled when off screen give the picture of the full-detail meshes; the counts of what a frame
+// draws stay within a software rasteriser's budget.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Pictures.h"
+#include "bench/RunningLevel.h"
+
+namespace fs = std::filesystem;
+using namespace Platform;
+using namespace Pictures;
+
+namespace {
+
+// Pixels of two pictures that differ by more than `tolerance` in any channel.
+long Differing(const Picture& a, const Picture& b, int tolerance) {
+    long n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            n += Near(a.At(x, y), b.At(x, y), tolerance) ? 0 : 1;
+    return n;
+}
+
+class RenderDetailTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_rig = new LevelRig::RunningLevel;
+        if (!LevelRig::OpenRunningLevel(*s_rig, s_error)) {
+            delete s_rig;
+            s_rig = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete s_rig;
+        s_rig = nullptr;
+    }
+    void SetUp() override {
+        if (!s_rig) GTEST_SKIP() << s_error;
+        dir = fs::temp_directory_path() / ("stopgo-detail-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (HasFailure()) std::printf("the pictures are in %s\n", dir.c_str());
+        else if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // The running moment drawn as set, saved and read back; `stats` what it drew.
+    Picture Draw(const std::string& name, GlRenderer::FrameStats* stats = nullptr) {
+        GlRenderer& gl = *s_rig->gl;
+        gl.Render();
+        if (stats) *stats = gl.LastFrame();
+        const fs::path file = dir / (name + ".png");
+        std::string reason;
+        EXPECT_TRUE(gl.SaveFrame(file, reason)) << reason;
+        s_rig->window->Swap();
+        return Load(file);
+    }
+
+    static LevelRig::RunningLevel* s_rig;
+    static std::string s_error;
+    fs::path dir;
+};
+LevelRig::RunningLevel* RenderDetailTest::s_rig = nullptr;
+std::string RenderDetailTest::s_error;
+
+TEST_F(RenderDetailTest, SizedAndCulledMeshesDrawTheFullDetailPictureWithinBudget) {
+    GlRenderer& gl = *s_rig->gl;
+    GlRenderer::FrameStats sized, full;
+    const Picture fast = Draw("sized", &sized);
+    gl.SetFullDetail(true);
+    const Picture fine = Draw("full", &full);
+    gl.SetFullDetail(false);
+    ASSERT_EQ(fast.width, 540);
+    ASSERT_EQ(fine.width, 540);
+    ASSERT_FALSE(fast.Flat());
+
+    // The full-detail frame is the heavy one it stands for: every mesh, hundreds of thousands of
+    // triangles.
+    EXPECT_EQ(full.culled, 0);
+    EXPECT_GT(full.meshes, 700);
+    EXPECT_GT(full.triangles, 500000);
+    // The sized frame draws well under half the meshes (most of the crowd's bones are behind the
+    // camera or off the sides) in a fraction of the triangles and calls.
+    EXPECT_GT(sized.culled, full.meshes / 2);
+    EXPECT_LE(sized.triangles, 40000);
+    EXPECT_LE(sized.drawCalls, 100);
+
+    // And the same picture, but for a few pixels of rounding along the edges.
+    const long differing = Differing(fast, fine, 16);
+    EXPECT_LE(differing, 0.0005 * fast.width * fast.height) << differing << " pixels differ";
+}
+
+TEST_F(RenderDetailTest, TheMergedFloorDrawsTheSamePictureInTwoMeshCalls) {
+    GlRenderer& gl = *s_rig->gl;
+    GlRenderer::FrameStats ours, merged;
+    const Picture drawn = Draw("ours", &ours);
+    gl.CaptureMergedWorld();
+    gl.SetDrawMerged(true);
+    const Picture floor = Draw("merged", &merged);
+    gl.SetDrawMerged(false);
+    EXPECT_EQ(merged.triangles, ours.triangles);
+    EXPECT_LT(merged.drawCalls, ours.drawCalls);
+    const long differing = Differing(drawn, floor, 16);
+    EXPECT_LE(differing, 0.0005 * drawn.width * drawn.height) << differing << " pixels differ";
+}
+
+}  // namespace
