@@ -1,6 +1,7 @@
 #include "platform/Audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -105,15 +106,43 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioOutput> output) {
     SetOutput(std::move(output));
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::~AudioSystem() { AbandonOpening(); }
 
 AudioSystem* AudioSystem::Of(Engine& engine) { return dynamic_cast<AudioSystem*>(engine.Audio()); }
 
 void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> output) {
+    AbandonOpening();
     // The old output lets go of the device before the new one opens it.
     m_output = std::make_unique<NullAudioOutput>();
     std::string reason;
-    if (!output || !output->Open(reason)) {
+    const bool opened = output && output->Open(reason);
+    Install(std::move(output), opened, reason);
+}
+
+void AudioSystem::OpenOutputInBackground(std::unique_ptr<AudioOutput> output) {
+    AbandonOpening();
+    m_output = std::make_unique<NullAudioOutput>();
+    if (!output) return;
+    m_opening = std::move(output);
+    m_openReason.clear();
+    m_opened = std::async(std::launch::async, [out = m_opening.get(), reason = &m_openReason] { return out->Open(*reason); });
+}
+
+void AudioSystem::AbandonOpening() {
+    if (!m_opened.valid()) return;
+    m_opened.wait();
+    m_opened = {};
+    m_opening.reset();
+}
+
+void AudioSystem::WaitForOutput() {
+    if (!m_opened.valid()) return;
+    const bool opened = m_opened.get();
+    Install(std::move(m_opening), opened, m_openReason);
+}
+
+void AudioSystem::Install(std::unique_ptr<AudioOutput> output, bool opened, const std::string& reason) {
+    if (!opened) {
         if (output) Log::Warning("Audio: no output device (" + reason + "), running silent");
         output = std::make_unique<NullAudioOutput>();
     }
@@ -144,6 +173,7 @@ void AudioSystem::Add(AudioSource* s) {
 void AudioSystem::Remove(AudioSource* s) { std::erase(m_sources, s); }
 
 void AudioSystem::Update(float unscaledDt) {
+    if (m_opened.valid() && m_opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready) WaitForOutput();
     // A source that ends here stays in the list: it leaves it only when disabled.
     for (AudioSource* s : m_sources) {
         if (s->m_playing) {

@@ -5,6 +5,7 @@
 // position advances with unscaled time, a clip played once stops at its end), so tests and bots
 // see exactly what a player would hear, and when.
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -92,6 +93,15 @@ public:
     // Closes the current output, then opens `output`; on failure writes one warning line and keeps
     // the game silent.
     void SetOutput(std::unique_ptr<AudioOutput> output);
+    // Opens `output` on a thread of its own, so that a slow device probe holds up no frame; the
+    // game stays silent meanwhile (sources advance as usual). The first Update after it is open
+    // switches to it, whatever plays then going on from where it is; a failure writes the one
+    // warning of SetOutput and keeps the game silent.
+    void OpenOutputInBackground(std::unique_ptr<AudioOutput> output);
+    // Whether an output is still being opened in the background.
+    bool OpeningOutput() const { return m_opened.valid(); }
+    // Waits until an output opening in the background is open (or has failed) and switches to it.
+    void WaitForOutput();
     AudioOutput& Output() const { return *m_output; }
 
     // A clip by path relative to the assets folder of the engine's scene library; throws AudioError
@@ -119,8 +129,15 @@ private:
     friend class AudioSource;
     void Add(AudioSource* s);
     void Remove(AudioSource* s);
+    // Makes `output` (opened, or failed with `reason`) the output.
+    void Install(std::unique_ptr<AudioOutput> output, bool opened, const std::string& reason);
+    // Waits for an output opening in the background and drops it.
+    void AbandonOpening();
 
     std::unique_ptr<AudioOutput> m_output;
+    std::unique_ptr<AudioOutput> m_opening;  // being opened by the task of m_opened
+    std::future<bool> m_opened;
+    std::string m_openReason;
     std::map<std::string, AudioClipPtr, std::less<>> m_clips;
     std::vector<AudioSource*> m_sources;  // live sources
     uint32_t m_nextVoice = 1;

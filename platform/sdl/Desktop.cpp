@@ -36,7 +36,9 @@ void Desktop::Install(Engine& engine, bool realTime) {
     else engine.InstallInput(std::make_unique<InputSystem>(m_window->Pointer().Source()));
     if (!realTime) return;
     engine.InstallWallClock(std::make_unique<SystemWallClock>());
-    if (AudioSystem* audio = AudioSystem::Of(engine)) audio->SetOutput(std::make_unique<SdlAudioOutput>());
+    // The device is probed off the path to the first frame: the game starts silent and the sound
+    // comes in, where it is by then, once the device is open.
+    if (AudioSystem* audio = AudioSystem::Of(engine)) audio->OpenOutputInBackground(std::make_unique<SdlAudioOutput>());
 }
 
 void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds) {

@@ -1,9 +1,9 @@
 // Sound clips from WAV files, and audio sources playing through the headless output.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <cstring>
+#include <future>
+#include <map>
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -54,6 +54,19 @@ struct FailingOutput : RecordingOutput {
         reason = "no device";
         return false;
     }
+};
+
+// An output whose device takes until the test lets it go to open.
+struct GatedOutput : RecordingOutput {
+    GatedOutput(std::vector<std::string>* log, std::shared_future<void> gate, bool works)
+        : RecordingOutput(log), gate(std::move(gate)), works(works) {}
+    bool Open(std::string& reason) override {
+        gate.wait();
+        if (!works) reason = "no device";
+        return works;
+    }
+    std::shared_future<void> gate;
+    bool works;
 };
 
 class AudioTest : public ::testing::Test {
@@ -179,6 +192,30 @@ TEST_F(AudioTest, MissingDeviceRunsSilentWithOneWarning) {
     Frames(7);
     EXPECT_FALSE(s->IsPlaying());
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(AudioTest, ADeviceOpeningInTheBackgroundHoldsUpNoFrameAndTakesOverWhatPlays) {
+    AudioSystem& audio = *AudioSystem::Of(engine);
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "a device" : "no device");
+        calls.clear();
+        std::promise<void> gate;
+        audio.OpenOutputInBackground(std::make_unique<GatedOutput>(&calls, gate.get_future().share(), works));
+        Load(R"([{"name":"Music","components":[{"type":"AudioSource",
+                                                "fields":{"clip":"long.wav","loop":true,"playOnAwake":true}}]}])",
+             {{"long.wav", Silence(2.0)}});
+        auto* music = engine.Find("Music")->GetComponent<AudioSource>();
+        Frames(30);  // the device is still being probed: the game goes on, silent
+        EXPECT_TRUE(audio.OpeningOutput());
+        EXPECT_TRUE(calls.empty());
+        EXPECT_NEAR(music->Time(), 0.5, 1e-6);
+        gate.set_value();
+        audio.WaitForOutput();
+        EXPECT_FALSE(audio.OpeningOutput());
+        if (works) EXPECT_EQ(calls, std::vector<std::string>{"play long.wav 1.00 loop at 0.50"});
+        else EXPECT_TRUE(calls.empty());
+    }
+    EXPECT_EQ(capture->Count("Audio: no output device (no device), running silent"), 1);
 }
 
 TEST_F(AudioTest, LosingFocusHoldsEverySoundWhereItIsAndRegainingResumesWhatWasPlaying) {
