@@ -7,11 +7,23 @@
 #include "level/Killer.h"
 #include "level/LevelEnd.h"
 #include "level/LevelManager.h"
+#include "platform/Rendering.h"
+#include "platform/UI.h"
 
 using namespace Platform;
 using namespace ContestantTest;
 
 namespace {
+
+// The light cycle at z = 40 with the shooter, its board and text.
+std::string Lights(float green, float red, float killDistance) {
+    return R"({"name": "Lights", "position": [0, 0, 40], "components": [{"type": "LevelManager", "fields": {
+               "killer": "Shooter", "greenLightTime": )" + std::to_string(green) + R"(, "redLightTime": )" + std::to_string(red) +
+           R"(, "killDistance": )" + std::to_string(killDistance) + R"(,
+               "text": "Lights/Board/Text", "board": "Lights/Board", "boardHolder": "Lights/Board"}}],
+              "children": [{"name": "Board", "components": [{"type": "SpriteRenderer"}],
+                            "children": [{"name": "Text", "components": [{"type": "WorldText"}]}]}]})";
+}
 
 class ShooterTest : public Course {
 protected:
@@ -67,11 +79,7 @@ TEST_F(ShooterTest, AShotTurnsAGunAndFliesABulletToWhereTheTargetStood) {
 // the survivors run again when green returns, and the next red phase takes the new last ones.
 TEST_F(ShooterTest, AtEveryRedPhaseTheLastKMinusOneAreMadeLimpShotAndRemoved) {
     Load({ContestantTest::Roster(3, 4), kFloor, ContestantTest::Shooter(40, 0.5f),
-          R"({"name": "Lights", "position": [0, 0, 40], "components": [{"type": "LevelManager", "fields": {
-               "killer": "Shooter", "greenLightTime": 1, "redLightTime": 2, "killDistance": 10,
-               "text": "Lights/Board/Text", "board": "Lights/Board", "boardHolder": "Lights/Board"}}],
-              "children": [{"name": "Board", "components": [{"type": "SpriteRenderer"}],
-                            "children": [{"name": "Text", "components": [{"type": "WorldText"}]}]}]})",
+          Lights(1, 2, 10),
           Contestant("A", -4, 0), Contestant("B", -2, 0), Contestant("C", 0, 0), Contestant("D", 2, 0), Contestant("E", 4, 0)});
     LevelManager& lights = *engine.Find("Lights")->GetComponent<LevelManager>();
     Frames(1);
@@ -101,6 +109,48 @@ TEST_F(ShooterTest, AtEveryRedPhaseTheLastKMinusOneAreMadeLimpShotAndRemoved) {
     EXPECT_EQ(RosterNames(), (std::vector<std::string>{"A"}));
     EXPECT_TRUE(Get("B").dead && Get("C").dead);
     EXPECT_FALSE(Get("A").Active());
+}
+
+// A red time under the second of grace: the flip that should end the red phase ends while the light
+// is still green, so the phase switch, which follows the light and not the board, begins a second
+// red phase at once, with a second pick.
+TEST_F(ShooterTest, ARedTimeUnderOneSecondBeginsASecondRedPhaseWithASecondPick) {
+    Load({ContestantTest::Roster(2, 3), kFloor, ContestantTest::Shooter(40, 0.5f), Lights(1, 0.5f, 10),
+          Contestant("A", -4, 0), Contestant("B", -2, 0), Contestant("C", 0, 0), Contestant("D", 2, 0), Contestant("E", 4, 0)});
+    LevelManager& lights = *engine.Find("Lights")->GetComponent<LevelManager>();
+    Frames(1);
+    lights.ActiveLevel(true);
+    CharactersManager::instance->ActiveCharacters(true);
+
+    Seconds(1.45f);  // the first flip ended at 1.4
+    EXPECT_EQ(lights.text->text, "RED LIGHT");
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    Seconds(0.5f);  // the next flip began at 1.5 and ended at 1.9, the light still green
+    EXPECT_EQ(lights.light, LightState::Green);
+    EXPECT_EQ(lights.text->text, "RED LIGHT");
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(Get("D").dead && Get("E").dead);
+    EXPECT_EQ(Bullets(), 2);
+}
+
+// Time up: the cycle stops for good, the board turns yellow and reads "TIME UP", and the
+// contestants farther from the light cycle than the kill distance are killed, and only those: one
+// at exactly the distance survives.
+TEST_F(ShooterTest, TimeUpKillsTheContestantsBeyondTheKillDistanceOnly) {
+    Load({ContestantTest::Roster(1, 2), kFloor, ContestantTest::Shooter(40, 0.5f), Lights(1, 2, 10),
+          Contestant("Near", -2, 35), Contestant("AtTheEdge", 0, 30), Contestant("Past", 2, 29), Contestant("Far", 4, 0)});
+    LevelManager& lights = *engine.Find("Lights")->GetComponent<LevelManager>();
+    Frames(1);
+    lights.ActiveLevel(true);
+    lights.TimeUp(nullptr);
+    EXPECT_FALSE(lights.Active());
+    EXPECT_EQ(lights.text->text, "TIME UP");
+    EXPECT_EQ(lights.board->color, Color(1.f, 0.92156863f, 0.015686275f, 1.f));
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"Near", "AtTheEdge"}));
+    EXPECT_TRUE(Get("Past").dead && Get("Far").dead);
+    EXPECT_EQ(Bullets(), 2);
+    Seconds(3.f);  // no flip follows
+    EXPECT_EQ(lights.text->text, "TIME UP");
 }
 
 // Several shots in one moment each draw their own gun.

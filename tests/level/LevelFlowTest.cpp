@@ -215,6 +215,21 @@ TEST_F(LevelFlow, RunnerMovingInRedIsCaughtShotOnceAndLoses) {
     EXPECT_FALSE(PageController::instance->PageIsOn(PageType::WiningPage));
 }
 
+// The light changes only when a flip ends: a runner that sets off once the flip back to green has
+// begun, while the board still turns, is caught.
+TEST_F(LevelFlow, TheFlipBackToGreenIsStillWatched) {
+    Start(1);
+    Transform* holder = lm->boardHolder.GetTransform();
+    RunUntil([&] { return lm->light == LightState::Red; }, 10);
+    RunUntil([&] { return holder->LocalScale().x < 0.999f; }, lm->redLightTime);
+    Pointer().Press(Vec2(270, 480));
+    RunUntil([&] { return Limp(); }, 0.35);
+    EXPECT_EQ(lm->text->text, "RED LIGHT") << "caught while the board still turns";
+    EXPECT_EQ(lm->light, LightState::Red);
+    RunUntil([&] { return lm->text->text == "GREEN LIGHT"; }, 0.5);
+    EXPECT_TRUE(Limp());
+}
+
 // Letting go within the grace second: never caught, however long the red phase.
 TEST_F(LevelFlow, RunnerStoppingWithinTheGraceIsNeverCaught) {
     Start(1);
@@ -344,6 +359,25 @@ TEST_F(LevelFlow, AStrayBulletHittingTheRunnerInPlayLoses) {
     Frames(4 * 60);
     EXPECT_TRUE(PageActive("Lose"));
     EXPECT_TRUE(Limp());
+}
+
+// The clock is not paused by a loss: running out after the runner was shot, it reports the loss
+// again, and the lose page is asked for a second time two seconds later (it plays its way on again).
+TEST_F(LevelFlow, TheClockRunningOutAfterTheRunnerWasShotLosesAgain) {
+    const char* kLoseOn = "[Page]: Page [LosePage] finished transitioning to <color=#0f0>on</color>.";
+    Start(1);
+    Pointer().Press(Vec2(270, 480));
+    const double caught = RunUntil([&] { return Limp(); }, 10);
+    gc->timer->countdownInternal = 1.0;
+    const double over = RunUntil([&] { return log->Contains("Countdown has finished running..."); }, 1.5);
+    EXPECT_NEAR(over - caught, 1.0, kTol);
+    EXPECT_TRUE(Limp());
+    EXPECT_FALSE(Runner()->Active());
+    RunUntil([&] { return log->Count(kLoseOn) == 1; }, 3);
+    RunUntil([&] { return log->Count(kLoseOn) == 2; }, 3);
+    EXPECT_GE(Now() - over, 2.0 - kTol);
+    EXPECT_TRUE(PageActive("Lose"));
+    EXPECT_FALSE(PageActive("Play"));
 }
 
 // A win within two seconds of a loss (the skip button) abandons the loss: the lose page never comes,

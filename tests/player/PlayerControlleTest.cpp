@@ -48,10 +48,15 @@ TEST_F(PlayerControlleTest, EnergyBoostsOnceAndIsUsedUpAStudentTrips) {
 }
 
 TEST_F(PlayerControlleTest, ObstacleKnocksDownForTwoSecondsAndStepsBack) {
-    for (const bool trigger : {true, false}) {
-        SCOPED_TRACE(trigger ? "trigger obstacle" : "solid obstacle");
-        Load(Box("Obstacle", "obstacle", 4, trigger, 3.f));
+    struct Case {
+        bool trigger;
+        float yaw;  // the runner's heading when it hits: the step back is along world -z all the same
+    };
+    for (const Case c : {Case{true, 0.f}, Case{false, 0.f}, Case{true, 20.f}}) {
+        SCOPED_TRACE(std::string(c.trigger ? "trigger" : "solid") + " obstacle, heading " + std::to_string(c.yaw));
+        Load(Box("Obstacle", "obstacle", 4, c.trigger, 12.f));
         StartRunning();
+        runner->transform().EulerAngles(Vec3(0.f, c.yaw, 0.f));
         RunUntil([&] { return Limp(); });
         const double hitAt = engine.Time().time;
         const Vec3 hit = control->lastPos;
