@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <tuple>
 
 #include "platform/Easing.h"
 #include "platform/Engine.h"
@@ -208,15 +209,13 @@ std::shared_ptr<const AnimationClip> LoadAnimationClip(const SceneLibrary* libra
 // ---- controllers -----------------------------------------------------------------------------------
 
 int AnimatorController::FindState(std::string_view name) const {
-    for (size_t i = 0; i < states.size(); ++i)
-        if (states[i].name == name) return static_cast<int>(i);
-    return -1;
+    const auto it = stateIndex.find(name);
+    return it == stateIndex.end() ? -1 : it->second;
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {
-    for (size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i].name == name) return static_cast<int>(i);
-    return -1;
+    const auto it = parameterIndex.find(name);
+    return it == parameterIndex.end() ? -1 : it->second;
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::string& text, const std::string& file,
@@ -238,7 +237,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
             if (!p.contains("name") || !p["name"].is_string()) Fail(file, at + ".name", "expected a name text");
             Parameter param;
             param.name = p["name"].get<std::string>();
-            if (c->FindParameter(param.name) >= 0) Fail(file, at + ".name", "parameter '" + param.name + "' is declared twice");
+            if (!c->parameterIndex.emplace(param.name, static_cast<int>(i)).second)
+                Fail(file, at + ".name", "parameter '" + param.name + "' is declared twice");
             const std::string type = p.contains("type") && p["type"].is_string() ? p["type"].get<std::string>() : "";
             if (type == "trigger")
                 param.trigger = true;
@@ -265,7 +265,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
         State st;
         if (!s.contains("name") || !s["name"].is_string()) Fail(file, at + ".name", "expected a name text");
         st.name = s["name"].get<std::string>();
-        if (c->FindState(st.name) >= 0) Fail(file, at + ".name", "state '" + st.name + "' is declared twice");
+        if (!c->stateIndex.emplace(st.name, static_cast<int>(i)).second)
+            Fail(file, at + ".name", "state '" + st.name + "' is declared twice");
         if (s.contains("speed")) st.speed = Number(s["speed"], -kMaxSpeed, kMaxSpeed, file, at + ".speed", "a speed");
         if (s.contains("loop")) {
             if (!s["loop"].is_boolean()) Fail(file, at + ".loop", "expected true or false");
@@ -307,26 +308,26 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
         if (c->defaultState < 0) Fail(file, "defaultState", "no state named '" + j["defaultState"].get<std::string>() + "'");
     }
 
-    // Every property any clip animates, and for each state the curve that drives it.
-    for (const State& st : c->states) {
-        if (!st.clip) continue;
-        for (const auto& curve : st.clip->curves) {
-            const bool known = std::any_of(c->bindings.begin(), c->bindings.end(), [&](const Binding& b) {
-                return b.path == curve.path && b.property == curve.property && b.name == curve.name;
-            });
-            if (!known) c->bindings.push_back({curve.path, curve.property, curve.name});
-        }
-    }
+    // Every property any clip animates, and for each state the curves that drive them.
+    std::map<std::tuple<std::string_view, Property, std::string_view>, int> bindingIndex;
     for (State& st : c->states) {
-        st.curveOfBinding.assign(c->bindings.size(), -1);
         if (!st.clip) continue;
-        for (size_t b = 0; b < c->bindings.size(); ++b)
-            for (size_t k = 0; k < st.clip->curves.size(); ++k) {
-                const auto& curve = st.clip->curves[k];
-                if (curve.path == c->bindings[b].path && curve.property == c->bindings[b].property &&
-                    curve.name == c->bindings[b].name)
-                    st.curveOfBinding[b] = static_cast<int>(k);
-            }
+        for (size_t k = 0; k < st.clip->curves.size(); ++k) {
+            const auto& curve = st.clip->curves[k];
+            const auto [it, added] = bindingIndex.emplace(std::tuple{std::string_view(curve.path), curve.property,
+                                                                     std::string_view(curve.name)},
+                                                          static_cast<int>(c->bindings.size()));
+            if (added) c->bindings.push_back({curve.path, curve.property, curve.name});
+            st.drives.push_back({it->second, static_cast<int>(k)});
+        }
+        // Ascending by binding; of two curves for one property the later one drives it.
+        std::stable_sort(st.drives.begin(), st.drives.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::vector<std::pair<int, int>> last;
+        for (const auto& d : st.drives) {
+            if (!last.empty() && last.back().first == d.first) last.back() = d;
+            else last.push_back(d);
+        }
+        st.drives = std::move(last);
     }
     return c;
 }
@@ -616,10 +617,11 @@ Vec4 Animator::Read(const Bound& b, Property property) const {
     return Vec4(0.f);
 }
 
-Vec4 Animator::Sample(const StatePlay& p, size_t binding) const {
+Vec4 Animator::Sample(const StatePlay& p, size_t binding, size_t& cursor) const {
     const auto& s = m_controller->states[p.state];
-    const int curve = s.curveOfBinding[binding];
-    if (curve < 0) return m_bound[binding].rest;
+    while (cursor < s.drives.size() && static_cast<size_t>(s.drives[cursor].first) < binding) ++cursor;
+    if (cursor == s.drives.size() || static_cast<size_t>(s.drives[cursor].first) != binding) return m_bound[binding].rest;
+    const int curve = s.drives[cursor].second;
     const float len = s.clip->length;
     double t = p.time;
     if (s.loop && len > 0.f) t = std::fmod(t, static_cast<double>(len));
@@ -629,15 +631,16 @@ Vec4 Animator::Sample(const StatePlay& p, size_t binding) const {
 
 void Animator::WritePose() {
     const float w = m_inTransition && m_blendLength > 0.f ? std::min(1.f, m_blendTime / m_blendLength) : 0.f;
+    size_t currentCursor = 0, nextCursor = 0;
     for (size_t b = 0; b < m_bound.size(); ++b) {
         const Bound& bound = m_bound[b];
         if (!bound.ok) continue;
         GameObject* o = bound.object.Get();
         if (!o) continue;
         const Property property = m_controller->bindings[b].property;
-        Vec4 v = Sample(m_current, b);
+        Vec4 v = Sample(m_current, b, currentCursor);
         if (m_inTransition) {
-            const Vec4 to = Sample(m_next, b);
+            const Vec4 to = Sample(m_next, b, nextCursor);
             v = property == Property::LocalRotation ? FromQuat(glm::slerp(ToQuat(v), ToQuat(to), w)) : v + (to - v) * w;
         }
         Transform& t = o->transform();

@@ -58,6 +58,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -142,7 +143,10 @@ struct AnimatorController {
         float speed = 1.f;
         bool loop = false;
         std::vector<Transition> transitions;
-        std::vector<int> curveOfBinding;  // per binding: the clip's curve index, or -1
+        // The bindings its clip drives, as (binding, curve of the clip) in ascending binding order;
+        // any other binding holds its rest value in this state. Sparse, so that a controller's size
+        // grows with its states and curves, not with their product.
+        std::vector<std::pair<int, int>> drives;
         float Length() const { return clip && clip->length > 0.f ? clip->length : 1.f; }
     };
 
@@ -152,7 +156,10 @@ struct AnimatorController {
     std::vector<Transition> anyState;
     std::vector<Binding> bindings;
     int defaultState = 0;
+    std::map<std::string, int, std::less<>> stateIndex;      // name -> index into states
+    std::map<std::string, int, std::less<>> parameterIndex;  // name -> index into parameters
 
+    // By name; -1 when there is none.
     int FindState(std::string_view name) const;
     int FindParameter(std::string_view name) const;
 
@@ -253,7 +260,8 @@ private:
     bool Holds(const AnimatorController::Transition& t, bool fromAnyState) const;
     void Take(const AnimatorController::Transition& t);
     float Normalized(const StatePlay& p) const;
-    Vec4 Sample(const StatePlay& p, size_t binding) const;
+    // The value of `binding` in a state; `cursor` walks the state's drives as bindings ascend.
+    Vec4 Sample(const StatePlay& p, size_t binding, size_t& cursor) const;
     Vec4 Read(const Bound& b, AnimationClip::Property property) const;
     void WritePose();
     AnimatorStateInfo Info(const StatePlay& p) const;

@@ -289,6 +289,8 @@ public:
     Template LoadTemplate(std::string_view path) const override {
         try {
             return m_lib.LoadTemplate(std::string(path), m_engine);
+        } catch (const SceneLimitError&) {
+            throw;
         } catch (const SceneError& e) {
             throw FieldError(std::string("template ") + std::string(path) + ": " + e.what());
         }
@@ -321,13 +323,17 @@ public:
             Template t;
             try {
                 t = m_lib.LoadTemplate(entry["template"].get<std::string>(), m_engine);
+            } catch (const SceneLimitError&) {
+                throw;
             } catch (const SceneError& e) {
                 Fail(path, std::string("template: ") + e.what());
             }
+            Spend(m_lib.TemplateWeight(t.path), path, t.path);
             obj = m_engine.CloneInto(*t.root.Get(), parent, slot);
             if (entry.contains("name")) obj->Name(name);
         } else {
             if (!entry.contains("name") || !entry["name"].is_string()) Fail(path.empty() ? "(unnamed)" : path, "every object needs a \"name\" text");
+            Spend(1, path);
             obj = &m_engine.CreatePendingObject(name, parent, slot);
         }
         const std::string objPath = parentPath.empty() ? obj->Name() : parentPath + "/" + obj->Name();
@@ -349,6 +355,7 @@ public:
                 const std::string typeName = c["type"].get<std::string>();
                 const TypeInfo* type = Registry::Find(typeName);
                 if (!type) Fail(objPath, "unknown component type '" + typeName + "'");
+                Spend(1, objPath);
                 Component* comp = type->create(*obj);
                 if (c.contains("enabled")) {
                     if (!c["enabled"].is_boolean()) Fail(objPath, "component " + typeName + ": \"enabled\" must be true or false");
@@ -414,8 +421,15 @@ public:
     }
 
     std::vector<GameObject*> roots;
+    // The objects and components this file made (copies of templates counted whole).
+    long weight = 0;
 
 private:
+    void Spend(long count, const std::string& objectPath, const std::string& placing = {}) {
+        m_lib.Spend(count, m_file, objectPath, placing);
+        weight += count;
+    }
+
     struct SetList {
         GameObject* object;
         const json* list;
@@ -526,8 +540,35 @@ void SceneLibrary::BuildScene(int index, Engine& engine, int sceneSlot) {
     BuildSceneText(file, ReadText(file), engine, sceneSlot);
 }
 
+SceneLibrary::BuildScope::BuildScope(SceneLibrary& l, const std::string& shown) : lib(l) {
+    if (lib.m_builds++ == 0) {
+        lib.m_made = 0;
+        lib.m_outerFile = shown;
+    }
+}
+
+SceneLibrary::BuildScope::~BuildScope() { --lib.m_builds; }
+
+void SceneLibrary::Spend(long count, const std::string& file, const std::string& objectPath, const std::string& placing) {
+    if (count <= kMaxObjects - m_made) {
+        m_made += count;
+        return;
+    }
+    std::string chain;
+    for (const std::string& t : m_building) chain += (chain.empty() ? "" : " > ") + t;
+    throw SceneLimitError(m_outerFile + ": makes more than " + std::to_string(kMaxObjects) + " objects and components" +
+                          (chain.empty() ? "" : ", through templates " + chain) + ", at object '" + objectPath +
+                          "' of " + file + (placing.empty() ? "" : " placing " + placing));
+}
+
+long SceneLibrary::TemplateWeight(const std::string& path) const {
+    const auto it = m_templates.find(path);
+    return it == m_templates.end() ? 0 : it->second.weight;
+}
+
 void SceneLibrary::BuildSceneText(const std::string& fileName, const std::string& text, Engine& engine, int sceneSlot) {
     const std::string shown = m_memory ? fileName : (m_dir / fileName).string();
+    BuildScope scope(*this, shown);
     const json doc = ParseJson(text, shown);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         throw SceneError(shown + ": expected {\"objects\": [...]}");
@@ -546,10 +587,11 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
         m_templateOwner = &engine;
     }
     if (auto it = m_templates.find(path); it != m_templates.end()) {
-        if (it->second.root) return it->second;
+        if (it->second.t.root) return it->second.t;
         m_templates.erase(it);
     }
     const std::string shown = m_memory ? path : (m_dir / path).string();
+    BuildScope scope(*this, shown);
     if (!Exists(path)) throw SceneError(shown + ": no such template file");
     if (std::find(m_building.begin(), m_building.end(), path) != m_building.end())
         throw SceneError(shown + ": includes itself");
@@ -565,7 +607,7 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
     try {
         root = d.Build(entry, nullptr, slot, "");
         // Cached before its fields are read, so a template may hold a reference to itself.
-        m_templates[path] = Template{path, ObjRef(root)};
+        m_templates[path] = {Template{path, ObjRef(root)}, d.weight};
         d.QueueSets();
         d.ReadFields();
     } catch (...) {
@@ -573,7 +615,7 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
         for (GameObject* r : d.roots) engine.DestroyImmediate(r);
         throw;
     }
-    return m_templates[path];
+    return m_templates[path].t;
 }
 
 void SceneLibrary::ValidateAll(Engine& engine) {

@@ -25,6 +25,11 @@ class Engine;
 struct SceneError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// A scene (or template) that would make more objects than one build may: passed up unwrapped, so
+// the message names the file first read and the chain of templates that led there.
+struct SceneLimitError : SceneError {
+    using SceneError::SceneError;
+};
 
 // A colour ramp: colour keys at times from 0 to 1, evaluated by linear blending between keys.
 struct Gradient {
@@ -239,6 +244,16 @@ public:
     // Reads every scene once and throws on the first bad one (the executable checks at start-up).
     void ValidateAll(Engine& engine);
 
+    // The most objects and components one build (a scene, or a template loaded on its own) may
+    // make: its own, its copies of placed templates and the templates it is the first to build.
+    // Templates placing templates multiply; this bounds what a small folder can cost.
+    static constexpr long kMaxObjects = 100000;
+    // Counts `count` objects or components about to be made by the build under way at `objectPath`
+    // of `file` (placing `placing`, when a template); throws SceneLimitError past kMaxObjects.
+    void Spend(long count, const std::string& file, const std::string& objectPath, const std::string& placing = {});
+    // The objects and components a copy of a built template makes.
+    long TemplateWeight(const std::string& path) const;
+
     // Reads a file of the library as text; throws SceneError when missing.
     std::string ReadText(const std::string& path) const;
     bool Exists(const std::string& path) const;
@@ -249,7 +264,20 @@ private:
     std::filesystem::path m_dir;
     std::optional<std::map<std::string, std::string>> m_memory;
     std::vector<std::string> m_scenes;
-    std::map<std::string, Template> m_templates;
+    struct BuiltTemplate {
+        Template t;
+        long weight = 0;
+    };
+    // Marks a build under way; the outermost one starts the count of what it makes.
+    struct BuildScope {
+        BuildScope(SceneLibrary& lib, const std::string& shown);
+        ~BuildScope();
+        SceneLibrary& lib;
+    };
+    std::map<std::string, BuiltTemplate> m_templates;
+    int m_builds = 0;
+    long m_made = 0;
+    std::string m_outerFile;
     Engine* m_templateOwner = nullptr;
     // Template files being built right now: one that places itself (directly or through others)
     // is refused instead of recursing without end.

@@ -271,4 +271,51 @@ TEST_F(SceneDataTest, LoadsReplaceTheSceneAtFrameEndAndSurvivorsStay) {
     EXPECT_EQ(engine.FindObjectsOfType<Survivor>().size(), 1u);
 }
 
+// Templates placing templates multiply: a chain of small files each placing the next twice would
+// make 2^n objects. One build makes at most SceneLibrary::kMaxObjects objects and components, and
+// the refusal names the scene and the chain of templates that led past the bound.
+TEST_F(SceneDataTest, WhatOneSceneMakesIsBounded) {
+    struct Case {
+        int templates;   // in the chain, each placing the next twice
+        int components;  // on the last one's single object
+        bool loads;
+    } cases[] = {
+        {17, 0, false},   // 2^17 objects
+        {12, 30, false},  // 4096 copies of an object with 30 components
+        {10, 30, true},   // 1024 copies of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.templates) + " templates, " + std::to_string(c.components) + " components");
+        std::map<std::string, std::string> files = {
+            {"scenes/build.json", R"({"scenes":["Main"]})"},
+            {"scenes/Main.json", R"({"objects":[{"name":"Top","template":"templates/t0.json"}]})"}};
+        for (int i = 0; i < c.templates; ++i) {
+            const std::string next = "templates/t" + std::to_string(i + 1) + ".json";
+            files["templates/t" + std::to_string(i) + ".json"] =
+                R"({"name":"T","children":[{"name":"A","template":")" + next + R"("},{"name":"B","template":")" + next + R"("}]})";
+        }
+        std::string leaf = R"({"name":"L","components":[)";
+        for (int k = 0; k < c.components; ++k) leaf += std::string(k ? "," : "") + R"({"type":"Target"})";
+        files["templates/t" + std::to_string(c.templates) + ".json"] = leaf + "]}";
+        Engine e;
+        e.SetSceneLibrary(SceneLibrary::FromFiles(files));
+        if (c.loads) {
+            EXPECT_NO_THROW(e.LoadSceneNow(0));
+            EXPECT_EQ(e.FindObjectsOfType<Target>().size(), static_cast<size_t>(c.components) << c.templates);
+            continue;
+        }
+        try {
+            e.LoadSceneNow(0);
+            ADD_FAILURE() << "the scene loaded";
+        } catch (const SceneError& err) {
+            const std::string what = err.what();
+            EXPECT_TRUE(what.starts_with("scenes/Main.json: makes more than 100000 objects and components, "
+                                         "through templates templates/t0.json > templates/t1.json"))
+                << what;
+        }
+        EXPECT_TRUE(e.Roots().empty());
+    }
+}
+
 }  // namespace
+
