@@ -159,7 +159,11 @@ TEST_F(CameraTest, FollowKeepsTurningTowardTheLookTargetAndSwitchesOnRequest) {
     // The turn takes 0.3 s; the first one starts in the first frame and first advances in the next.
     engine.Frame(1.0 / 60);
     EXPECT_EQ(forward(), Vec3(0, 0, 1)) << "a turn started after the frame's tweens waits for the next frame";
-    for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60);
+    // One frame of a 0.3 s turn with the library's default easing (OutQuad): 1 - (17/18)^2 of the way.
+    const float start = AngleBetween(forward(), toward(target));
+    engine.Frame(1.0 / 60);
+    EXPECT_NEAR(AngleBetween(forward(), toward(target)), start * (17.f / 18.f) * (17.f / 18.f), 0.1f);
+    for (int i = 0; i < 29; ++i) engine.Frame(1.0 / 60);
     EXPECT_LT(AngleBetween(forward(), toward(target)), 0.5f);
     EXPECT_EQ(follow->newPos, TargetPos() + Vec3(0, 5, -8));
 

@@ -176,6 +176,34 @@ TEST_F(DressingTest, RotationAnimationTurnsTheShortestWayOnceBeforeItsFirstFrame
     EXPECT_NEAR(prop.transform().LocalEulerAngles().y, 270.f, 0.01f);
 }
 
+// Each animator eases its pass as authored: half a second into a one-second InQuad pass it has
+// covered a quarter of the way, where a linear pass would be half way.
+TEST_F(DressingTest, TheLoopingAnimatorsApplyTheirEase) {
+    struct Case {
+        const char* type;
+        json fields;
+        float (*covered)(const GameObject&);  // the share of the pass done, 0 to 1
+    };
+    const Case cases[] = {
+        {"PositionAnimation", {{"moveTo", {0, 4, 0}}},
+         [](const GameObject& o) { return o.transform().LocalPosition().y / 4.f; }},
+        {"ScaleAnimation", {{"scaleTo", {3, 3, 3}}},
+         [](const GameObject& o) { return (o.transform().LocalScale().x - 1.f) / 2.f; }},
+        {"RotationAnimation", {{"rotateTo", {0, 80, 0}}},
+         [](const GameObject& o) { return o.transform().LocalEulerAngles().y / 80.f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        json fields = c.fields;
+        fields.update({{"duration", 1.0}, {"loops", 1}, {"ease", "InQuad"}});
+        GameObject& prop = LoadProp(c.type, fields);
+        Frames(30);
+        EXPECT_NEAR(c.covered(prop), 0.25f, 0.035f);
+        Frames(40);
+        EXPECT_NEAR(c.covered(prop), 1.f, 1e-4f);
+    }
+}
+
 // ---- frame-rate display ---------------------------------------------------------------------------
 
 TEST_F(DressingTest, FramrateCounterCapsTheRateAndRefreshesEveryThirdFrameAtTenFps) {

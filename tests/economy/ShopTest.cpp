@@ -248,8 +248,31 @@ TEST_F(ShopTest, OwnershipSurvivesAReopenedStoreOnDisk) {
     EXPECT_FALSE(second.TagShown(1));
     EXPECT_TRUE(second.TagShown(2));
     EXPECT_TRUE(second.Offer(1).purchased);
+    // Opening the shop after the restart keeps the stored choice.
+    EXPECT_EQ(second.Store().selectedItem, 1);
+    EXPECT_EQ(second.Stored(Key::CurrentSkin), 1);
+    EXPECT_EQ(second.Worn(), "010");
+    EXPECT_EQ(second.Background(0), kLock);
+    EXPECT_EQ(second.Background(2), kLock);
     second.Tap("Offer1");
     EXPECT_EQ(CoinsManager::GetCoins(), 30) << "owned: chosen without paying";
+}
+
+// Any stored ownership value other than 0 counts as owned (a store written by hand or by another
+// build): the tag is hidden and a tap chooses the skin without paying.
+TEST_F(ShopTest, AnyStoredOwnershipOtherThanZeroCountsAsOwned) {
+    for (const int stored : {1, 2, -1, 0}) {
+        SCOPED_TRACE(stored);
+        Shop s;
+        s.engine.GetPrefs().SetInt("1Offer1", stored);
+        s.Load();
+        s.Open();
+        const bool owned = stored != 0;
+        EXPECT_EQ(s.Offer(1).purchased, owned);
+        EXPECT_EQ(s.TagShown(1), !owned);
+        s.Tap("Offer1");
+        EXPECT_EQ(s.Stored(Key::CurrentSkin), owned ? 1 : 0) << "an unowned offer the wallet cannot pay is not chosen";
+    }
 }
 
 // The coins and the ownership flag go in one commit: when the disk refuses either write, neither is

@@ -284,6 +284,36 @@ TEST_F(PageControllerTest, PagesThatDoNotAnimateSwitchWithinTheCall) {
     EXPECT_TRUE(log->lines.empty());
 }
 
+// Turning a page off looks at the page's own active flag, not at its parents': a page that is itself
+// active under an inactive parent is turned off; a page that is itself inactive is left as it is.
+TEST_F(PageControllerTest, TurningOffReadsThePagesOwnActiveFlag) {
+    struct Case {
+        const char* name;
+        PageType type;
+        bool parentActive, pageActive;
+    };
+    // The cases with the parent active first: the controller's object is the pages' parent.
+    const Case cases[] = {{"Lose", PageType::LosePage, true, true},
+                          {"Win", PageType::WiningPage, true, false},
+                          {"Play", PageType::PlayPage, false, true},
+                          {"Main", PageType::MainMenuPage, false, false}};
+    Load(ControllerScene("Menu", false, "None",
+                         {{"Lose", "LosePage", false}, {"Win", "WiningPage", false}, {"Play", "PlayPage", false},
+                          {"Main", "MainMenuPage", false}}));
+    for (const Case& c : cases) pc().TurnPageOn(c.type);
+    GameObject* menu = engine.Find("Menu");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page* page = PageOf(std::string("Menu/") + c.name);
+        ASSERT_TRUE(page->isOn());
+        page->gameObject().SetActive(c.pageActive);
+        menu->SetActive(c.parentActive);
+        pc().TurnPageOff(c.type);
+        EXPECT_EQ(page->isOn(), !c.pageActive);
+        EXPECT_FALSE(page->gameObject().ActiveSelf());
+    }
+}
+
 TEST_F(PageControllerTest, AnAuthoredActiveEntryPageStillPlaysItsShow) {
     Load(ControllerScene("Menu", false, "MainMenuPage", {{"Main", "MainMenuPage", true, true}}));
     Page* main = PageOf("Menu/Main");

@@ -116,6 +116,14 @@ TEST_F(TimeManagerFixture, PausedTicksChangeNothingAndResumeFromTheSameCount) {
     Seconds(1);
     EXPECT_EQ(text->text, "00:03");
     EXPECT_EQ(events, (std::vector<std::string>{"begin", "change 5", "change 4", "pause", "resume", "change 3"}));
+
+    // Ended while paused, the reset clears the pause: the next run counts.
+    timer->SetPaused(true);
+    timer->End();
+    EXPECT_FALSE(timer->IsPaused());
+    timer->SetDuration(2).Begin();
+    Seconds(1);
+    EXPECT_EQ(text->text, "00:01");
 }
 
 TEST_F(TimeManagerFixture, EndWhileCountingCallsTheEndOnce) {
