@@ -19,9 +19,22 @@ void PlayPage::Awake() {
 
 void PlayPage::Replay() {
     if (PageController* pages = PageController::instance.Get()) pages->TurnPageOn(PageType::PlayPage);
-    // The running level again, at once: no loading page, and the overlay stays where it is.
+    // The running level again, at once: no loading page, and the overlay stays where it is. The
+    // overlay has no play button, so the new level is started for the player, or it would wait under
+    // an overlay that cannot start it.
+    StopSequence(m_Replay);
+    m_Replay = StartSequence(StartReplayedLevel(GameController::instance));
     if (SceneController* scenes = SceneController::instance.Get())
         scenes->Load(SceneManager::GetActiveScene().buildIndex, PageType::None, false);
+}
+
+Sequence PlayPage::StartReplayedLevel(Ref<GameController> replaced) {
+    // The load is issued at the end of this frame; by the sequences of the next one the new level's
+    // controller has had its Start. A load that did not happen leaves the old controller in place,
+    // and nothing is started.
+    co_await WaitFrame{};
+    GameController* game = GameController::instance.Get();
+    if (game && GameController::instance.GetId() != replaced.GetId()) game->StartTheGame();
 }
 
 void PlayPage::Skip() {

@@ -37,6 +37,7 @@
 #include "platform/UI.h"
 #include "player/PlayerControlle.h"
 #include "player/PlayerMovment.h"
+#include "timers/Timer.h"
 
 using namespace Platform;
 using KestrelCore::Menu::Page;
@@ -236,7 +237,7 @@ protected:
 };
 
 // From an empty store: level 1 behind the loading page, "LEVEL 1", played to a win, paid, continued
-// to level 2; lost there and retried; replayed and skipped to a win; continued to level 3; a skin
+// to level 2; lost there and retried; replayed (and running at once) and skipped to a win; continued to level 3; a skin
 // bought and worn; level 3 won and continued to the wrapped-around level 1, which the runner enters
 // wearing the bought skin. Seven scene loads, the framework objects and pages the same throughout.
 TEST_F(Loop, StartUpToTheNextLevelAndAround) {
@@ -268,7 +269,9 @@ TEST_F(Loop, StartUpToTheNextLevelAndAround) {
     EXPECT_EQ(LevelText(), "LEVEL 2");
     ExpectCoins(first);
 
-    // Replayed: the same scene at once, no loading page, the overlay stays; then skipped to a win.
+    // Replayed: the same scene at once, no loading page, the overlay stays, and the fresh level
+    // starts as the menu's play starts it: light cycle, clock and a runner that runs while held.
+    // Then skipped to a win.
     Play();
     GameController* before = GameController::instance.Get();
     const size_t loadsBefore = loads.size();
@@ -276,10 +279,19 @@ TEST_F(Loop, StartUpToTheNextLevelAndAround) {
     ASSERT_EQ(loads.size(), loadsBefore + 1) << "loaded within the click's frame";
     EXPECT_EQ(loads.back(), 2);
     EXPECT_NE(GameController::instance.Get(), before);
-    EXPECT_FALSE(Game().levelManger->Active()) << "a fresh level";
+    Frames(1);
+    EXPECT_TRUE(Game().levelManger->Active()) << "the replayed level runs";
+    EXPECT_TRUE(Game().timer->gameObject().ActiveSelf()) << "its clock shows";
+    EXPECT_TRUE(Game().player->Active());
     EXPECT_FALSE(Shown("Menu/Loading"));
     ExpectOnly(PageType::PlayPage);
     ExpectFrameworkSurvived();
+    const float startZ = Game().player->transform().Position().z;
+    ScriptedPointer::Of(engine)->Press(kRunPoint);
+    Frames(30);
+    ScriptedPointer::Of(engine)->Release();
+    Frames(1);
+    EXPECT_GT(Game().player->transform().Position().z, startZ + 1.f) << "holding runs the runner";
     Click("Menu/Play/SkipButton");
     const double skipped = engine.Time().unscaledTime;
     EXPECT_NEAR(RunUntil([&] { return Shown("Menu/Win"); }, 3, "win page") - skipped, 2.0, 3 * kTol);
@@ -320,6 +332,7 @@ TEST_F(Loop, StartUpToTheNextLevelAndAround) {
         {{"event", "game_finished"}, {"completed", true}, {"score", first}, {"level", "2"}},
         {{"event", "game_started"}, {"level", "2"}},
         {{"event", "game_started"}, {"level", "2"}},
+        {{"event", "game_started"}, {"level", "2"}},  // the replay
         {{"event", "game_finished"}, {"completed", true}, {"score", second}, {"level", "3"}},
         {{"event", "game_started"}, {"level", "3"}},
         {{"event", "game_finished"}, {"completed", true}, {"score", third}, {"level", "1"}},
