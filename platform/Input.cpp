@@ -108,8 +108,9 @@ void InputSystem::BeginFrame(double /*unscaledDelta*/) {
         const PointerEvent& e = m_polled[i];
         switch (e.kind) {
             case PointerEvent::Down:
-                // A new touch starts where it lands: no jump in the motion axis.
-                if (s.present) s.delta += e.position - s.position;
+                // A press starts the drag afresh: the motion axis counts from where it lands, and
+                // neither a touch's jump there nor a hovering mouse's way there this frame is dragged.
+                s.delta = Vec2(0.f);
                 s.down = true;
                 s.held = true;
                 s.present = true;

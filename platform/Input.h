@@ -101,7 +101,7 @@ struct PointerState {
     bool up = false;       // went up this frame
     bool present = false;  // over the screen (touch: while touching)
     Vec2 position{0.f};    // last known position
-    Vec2 delta{0.f};       // movement over the frame while present (a new touch does not jump)
+    Vec2 delta{0.f};       // movement over the frame while present; a press starts it at zero
 };
 
 // The input service: samples the pointer source once per frame and feeds the UI event system.

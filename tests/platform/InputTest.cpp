@@ -80,6 +80,30 @@ TEST_F(InputTest, MouseXIsHorizontalMotionTimesSensitivity) {
     for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(reader->mouseX[i], want[i]) << "frame " << i + 1;
 }
 
+// A hovering mouse that goes somewhere and is pressed there within one frame (the window's mouse,
+// unlike a finger, is there before the press) has not dragged: the press starts the motion axis at
+// zero, and only the motion after it in that frame counts.
+TEST_F(InputTest, APressStartsTheMotionAxisAtZero) {
+    InputSystem& in = *InputSystem::Of(engine);
+    in.SetSource(std::make_unique<ScriptedPointer>(ScriptedPointer::Mode::Mouse));
+    in.sensitivity = 0.5f;
+    ScriptedPointer& mouse = *ScriptedPointer::Of(engine);
+    mouse.Move({100, 300});
+    Frames(1);
+    mouse.Move({300, 300});
+    mouse.Press({300, 300});
+    Frames(1);
+    mouse.Release();
+    Frames(1);
+    mouse.Move({400, 300});
+    mouse.Press({400, 300});
+    mouse.Move({440, 300});
+    Frames(1);
+    const std::vector<float> want{0.f, 0.f, 0.f, 20.f};
+    ASSERT_EQ(reader->mouseX.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(reader->mouseX[i], want[i]) << "frame " << i + 1;
+}
+
 TEST_F(InputTest, UnknownAxisReadsZeroAndWarnsOnce) {
     EXPECT_EQ(Input::GetAxis("Horizontal"), 0.f);
     EXPECT_EQ(Input::GetAxis("Horizontal"), 0.f);
