@@ -90,6 +90,7 @@ int RunGame(const CommandLine& cl) {
         cl.assets, AssetsCandidates(RunningExecutable(), {{"bin", SG_INSTALLED_ASSETS}, {"games", SG_INSTALLED_GAMES_ASSETS}},
                                     SG_DEFAULT_ASSETS));
     auto library = SceneLibrary::Open(assets);
+    library->CheckAll();  // a broken later level is refused now, not once the levels before it are won
 
     const std::filesystem::path dataDir = ResolveDataDir(cl.dataDir);
     EnsureWritableDir(dataDir);

@@ -248,6 +248,11 @@ json ParseJson(const std::string& text, const std::string& fileName) {
 
 namespace {
 
+// The keys of an object entry, in a scene or a template file.
+constexpr const char* kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale",
+                                       "components", "children", "template", "set"};
+constexpr int kMaxDepth = 100;
+
 struct PendingFields {
     Component* component;
     const json* fields;
@@ -302,8 +307,6 @@ public:
 
     GameObject* Build(const json& entry, GameObject* parent, int slot, const std::string& parentPath) {
         if (!entry.is_object()) Fail(parentPath.empty() ? "(root)" : parentPath, "an object entry must be a JSON object");
-        static const char* kKeys[] = {"name", "tag", "active", "position", "rotation", "scale",
-                                      "components", "children", "template", "set"};
         const std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         if (entry.contains("name") && !entry["name"].is_string()) Fail(path.empty() ? "(unnamed)" : path, "\"name\" must be a text");
@@ -314,7 +317,7 @@ public:
             ~Leave() { --depth; }
         } leave{m_depth};
         for (auto it = entry.begin(); it != entry.end(); ++it)
-            if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+            if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
                 Fail(path, "unknown key '" + it.key() + "'");
 
         GameObject* obj = nullptr;
@@ -465,13 +468,113 @@ private:
         }
     }
 
-    static constexpr int kMaxDepth = 100;
     SceneLibrary& m_lib;
     Engine& m_engine;
     std::string m_file;
     int m_depth = 0;
     std::vector<PendingFields> m_pending;
     std::vector<SetList> m_sets;
+};
+
+// A scene or template file checked without building anything: JSON, the shape of every object
+// entry, component types and field names, placed templates (checked the same way, once each) and
+// what a build would make. Field values are read only when the file is built.
+class ShapeCheck {
+public:
+    explicit ShapeCheck(SceneLibrary& lib) : m_lib(lib) {}
+
+    // The objects and components a build of `path` makes; throws SceneError.
+    long File(const std::string& path, bool isTemplate) {
+        if (auto it = m_weights.find(path); it != m_weights.end()) return it->second;
+        const std::string shown = m_lib.ShownPath(path);
+        if (!m_lib.Exists(path)) throw SceneError(shown + (isTemplate ? ": no such template file" : ": no such scene file"));
+        if (std::find(m_open.begin(), m_open.end(), path) != m_open.end()) throw SceneError(shown + ": includes itself");
+        const json doc = ParseJson(m_lib.ReadText(path), shown);
+        m_open.push_back(path);
+        long weight = 0;
+        if (isTemplate) {
+            weight = Entry(doc, "", shown, 1);
+        } else {
+            if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+                throw SceneError(shown + ": expected {\"objects\": [...]}");
+            for (auto it = doc.begin(); it != doc.end(); ++it)
+                if (it.key() != "objects") throw SceneError(shown + ": unknown key '" + it.key() + "'");
+            for (const json& o : doc["objects"]) weight = Add(weight, Entry(o, "", shown, 1), shown, "");
+        }
+        m_open.pop_back();
+        m_weights[path] = weight;
+        return weight;
+    }
+
+private:
+    [[noreturn]] static void Fail(const std::string& file, const std::string& objectPath, const std::string& what) {
+        throw SceneError(file + ": object '" + objectPath + "': " + what);
+    }
+
+    long Add(long total, long more, const std::string& file, const std::string& objectPath) {
+        if (more > SceneLibrary::kMaxObjects - total) {
+            std::string chain;
+            for (const std::string& t : m_open) chain += (chain.empty() ? "" : " > ") + t;
+            throw SceneLimitError(file + ": makes more than " + std::to_string(SceneLibrary::kMaxObjects) +
+                                  " objects and components, through " + chain + ", at object '" + objectPath + "'");
+        }
+        return total + more;
+    }
+
+    long Entry(const json& entry, const std::string& parentPath, const std::string& file, int depth) {
+        if (!entry.is_object()) Fail(file, parentPath.empty() ? "(root)" : parentPath, "an object entry must be a JSON object");
+        const bool named = entry.contains("name") && entry["name"].is_string();
+        const std::string name = named ? entry["name"].get<std::string>() : "";
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        if (entry.contains("name") && !named) Fail(file, path.empty() ? "(unnamed)" : path, "\"name\" must be a text");
+        if (depth > kMaxDepth) Fail(file, path, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        for (auto it = entry.begin(); it != entry.end(); ++it)
+            if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
+                Fail(file, path, "unknown key '" + it.key() + "'");
+        long weight = 1;
+        if (entry.contains("template")) {
+            if (!entry["template"].is_string()) Fail(file, path, "\"template\" must be a path text");
+            try {
+                weight = File(entry["template"].get<std::string>(), true);
+            } catch (const SceneLimitError&) {
+                throw;
+            } catch (const SceneError& e) {
+                Fail(file, path, std::string("template: ") + e.what());
+            }
+        } else if (!named) {
+            Fail(file, path.empty() ? "(unnamed)" : path, "every object needs a \"name\" text");
+        }
+        if (entry.contains("components")) {
+            const json& comps = entry["components"];
+            if (!comps.is_array()) Fail(file, path, "\"components\" must be a list");
+            for (const json& c : comps) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    Fail(file, path, "a component entry needs a \"type\" text");
+                const std::string typeName = c["type"].get<std::string>();
+                for (auto it = c.begin(); it != c.end(); ++it)
+                    if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+                        Fail(file, path, "component " + typeName + ": unknown key '" + it.key() + "'");
+                const TypeInfo* type = Registry::Find(typeName);
+                if (!type) Fail(file, path, "unknown component type '" + typeName + "'");
+                if (c.contains("fields")) {
+                    if (!c["fields"].is_object()) Fail(file, path, "component " + typeName + ": \"fields\" must be an object");
+                    for (auto it = c["fields"].begin(); it != c["fields"].end(); ++it)
+                        if (!type->FindField(it.key())) Fail(file, path, "component " + typeName + ": unknown field '" + it.key() + "'");
+                }
+                weight = Add(weight, 1, file, path);
+            }
+        }
+        if (entry.contains("set") && !entry["set"].is_array()) Fail(file, path, "\"set\" must be a list");
+        if (entry.contains("children")) {
+            if (!entry["children"].is_array()) Fail(file, path, "\"children\" must be a list");
+            for (const json& child : entry["children"]) weight = Add(weight, Entry(child, path, file, depth + 1), file, path);
+        }
+        return weight;
+    }
+
+    SceneLibrary& m_lib;
+    std::map<std::string, long> m_weights;  // of files checked
+    std::vector<std::string> m_open;        // files being checked, outermost first
 };
 
 }  // namespace
@@ -567,7 +670,7 @@ long SceneLibrary::TemplateWeight(const std::string& path) const {
 }
 
 void SceneLibrary::BuildSceneText(const std::string& fileName, const std::string& text, Engine& engine, int sceneSlot) {
-    const std::string shown = m_memory ? fileName : (m_dir / fileName).string();
+    const std::string shown = ShownPath(fileName);
     BuildScope scope(*this, shown);
     const json doc = ParseJson(text, shown);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
@@ -590,7 +693,7 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
         if (it->second.t.root) return it->second.t;
         m_templates.erase(it);
     }
-    const std::string shown = m_memory ? path : (m_dir / path).string();
+    const std::string shown = ShownPath(path);
     BuildScope scope(*this, shown);
     if (!Exists(path)) throw SceneError(shown + ": no such template file");
     if (std::find(m_building.begin(), m_building.end(), path) != m_building.end())
@@ -616,6 +719,14 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
         throw;
     }
     return m_templates[path].t;
+}
+
+std::string SceneLibrary::ShownPath(const std::string& path) const { return m_memory ? path : (m_dir / path).string(); }
+
+void SceneLibrary::CheckAll() {
+    RegisterEngineComponents();  // the engine layer's types are known before any engine exists
+    ShapeCheck check(*this);
+    for (const std::string& name : m_scenes) check.File("scenes/" + name + ".json", false);
 }
 
 void SceneLibrary::ValidateAll(Engine& engine) {

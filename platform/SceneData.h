@@ -241,7 +241,12 @@ public:
     void BuildSceneText(const std::string& fileName, const std::string& text, Engine& engine, int sceneSlot);
     // A template by path relative to the assets folder; throws SceneError.
     Template LoadTemplate(const std::string& path, Engine& engine);
-    // Reads every scene once and throws on the first bad one (the executable checks at start-up).
+    // Checks every scene of the build list without building it, and throws SceneError on the first
+    // bad one: missing or malformed files, the shape of each object entry, component types, field
+    // names, placed templates, the bound on what a build makes. Field values are read when a scene
+    // is built. About 10 ms for the shipped game (mostly parsing): the executable runs it at start-up.
+    void CheckAll();
+    // Builds every scene once and throws on the first bad one (a full check, for tests and tools).
     void ValidateAll(Engine& engine);
 
     // The most objects and components one build (a scene, or a template loaded on its own) may
@@ -257,6 +262,8 @@ public:
     // Reads a file of the library as text; throws SceneError when missing.
     std::string ReadText(const std::string& path) const;
     bool Exists(const std::string& path) const;
+    // A path of the library as messages show it (under the assets folder, when on disk).
+    std::string ShownPath(const std::string& path) const;
 
 private:
     void ReadBuildList(const std::string& shown);

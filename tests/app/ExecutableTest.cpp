@@ -85,4 +85,34 @@ TEST_F(ExecutableTest, UnreadableStoreAndBadScenesExitOneLeavingFilesAsTheyWere)
     EXPECT_NE(r.out.find("Broken.json: object 'A': unknown component type 'NoSuchThing'"), std::string::npos) << r.out;
 }
 
+// Every scene of the build list is checked before the first frame: a broken second level is
+// refused at start-up with its file, before the data directory is touched.
+TEST_F(ExecutableTest, EverySceneOfTheBuildIsCheckedAtStartUp) {
+    struct Case {
+        const char* level2;  // null: the file is missing
+        const char* message;
+    } cases[] = {
+        {nullptr, "scenes/Level2.json: no such scene file"},
+        {R"({"objects":[{"name":"A",}]})", "scenes/Level2.json:1:25: malformed JSON"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Animator","fields":{"nope":1}}]}]})",
+         "scenes/Level2.json: object 'A': component Animator: unknown field 'nope'"},
+        {R"({"objects":[{"name":"A","template":"templates/gone.json"}]})",
+         "scenes/Level2.json: object 'A': template: "},
+    };
+    for (const Case& c : cases) {
+        const fs::path assets = dir / "assets";
+        fs::remove_all(assets);
+        fs::create_directories(assets / "scenes");
+        std::ofstream(assets / "scenes/build.json") << R"({"scenes":["Start","Level2"]})";
+        std::ofstream(assets / "scenes/Start.json") << R"({"objects":[{"name":"Menu"}]})";
+        if (c.level2) std::ofstream(assets / "scenes/Level2.json") << c.level2;
+        const fs::path data = dir / "data";
+        RunResult r = Stopgo("--headless --frames 1 --data-dir " + data.string() + " --assets " + assets.string());
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(data)) << r.out;
+    }
+}
+
 }  // namespace
+

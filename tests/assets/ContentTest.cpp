@@ -147,6 +147,7 @@ public:
 
 TEST(Content, EverySceneAndTemplateOfTheBuildLoads) {
     ContentEngine c("load");
+    EXPECT_NO_THROW(c.library->CheckAll());
     EXPECT_NO_THROW(c.library->ValidateAll(c.engine));
     ASSERT_EQ(c.library->SceneCount(), kLevels + 1);
     EXPECT_EQ(c.library->SceneName(0), "Start");

@@ -317,5 +317,51 @@ TEST_F(SceneDataTest, WhatOneSceneMakesIsBounded) {
     }
 }
 
+// The start-up check reads every scene of the build list and the templates they place without
+// building anything, and refuses what a build would refuse for its shape, naming the same place.
+TEST(SceneCheck, EverySceneIsCheckedWithoutBuilding) {
+    Log::Console(false);
+    std::map<std::string, std::string> chainFiles;  // 17 templates each placing the next twice: 2^17 objects
+    for (int i = 0; i < 17; ++i)
+        chainFiles["templates/c" + std::to_string(i) + ".json"] = R"({"name":"T","children":[{"template":"templates/c)" +
+                                                                  std::to_string(i + 1) + R"(.json"},{"template":"templates/c)" +
+                                                                  std::to_string(i + 1) + R"(.json"}]})";
+    chainFiles["templates/c17.json"] = R"({"name":"L"})";
+    struct Case {
+        const char* level;  // null: missing
+        const char* message;
+    } cases[] = {
+        {nullptr, "scenes/Level.json: no such scene file"},
+        {R"({"objects":[{"name":"A",}]})", "scenes/Level.json:1:25: malformed JSON"},
+        {R"({"objects":[], "extra":1})", "scenes/Level.json: unknown key 'extra'"},
+        {R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Everything","fields":{"cnt":1}}]}]}]})",
+         "scenes/Level.json: object 'A/B': component Everything: unknown field 'cnt'"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Nope"}]}]})", "object 'A': unknown component type 'Nope'"},
+        {R"({"objects":[{"name":"A","colour":1}]})", "object 'A': unknown key 'colour'"},
+        {R"({"objects":[{"tag":"x"}]})", "every object needs a \"name\" text"},
+        {R"({"objects":[{"name":"A","template":"templates/missing.json"}]})", "templates/missing.json: no such template file"},
+        {R"({"objects":[{"name":"A","template":"templates/bad.json"}]})", "object 'A': template: templates/bad.json: object 'B': unknown key 'x'"},
+        {R"({"objects":[{"name":"A","template":"templates/loop.json"}]})", "templates/loop.json: includes itself"},
+        {R"({"objects":[{"name":"A","template":"templates/c0.json"}]})",
+         "makes more than 100000 objects and components, through scenes/Level.json > templates/c0.json > templates/c1.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::map<std::string, std::string> files = chainFiles;
+        files["scenes/build.json"] = R"({"scenes":["Main","Level"]})";
+        files["scenes/Main.json"] = R"({"objects":[{"name":"Fine","template":"templates/bullet.json"}]})";
+        files["templates/bullet.json"] = kBullet;
+        files["templates/bad.json"] = R"({"name":"B","x":1})";
+        files["templates/loop.json"] = R"({"name":"L","children":[{"name":"C","template":"templates/loop.json"}]})";
+        if (c.level) files["scenes/Level.json"] = c.level;
+        try {
+            SceneLibrary::FromFiles(files)->CheckAll();
+            ADD_FAILURE() << "accepted";
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace
 
