@@ -33,10 +33,21 @@ constexpr double kHeadlessFrame = 1.0 / 60.0;
 
 int RunPrefs(const CommandLine& cl) {
     const std::filesystem::path dir = ResolveDataDir(cl.dataDir);
+    // Nothing stored yet is an empty listing; a data directory that is a file or a dangling link
+    // is an error, as the game would find it.
+    if (!ExistingDir(dir)) return 0;
     const std::filesystem::path file = dir / "prefs.sqlite3";
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return 0;  // nothing stored yet; create nothing
-    auto store = PrefsStore::Open(file);
+    if (cl.repair) {
+        auto repaired = PrefsStore::Repair(file);
+        if (repaired.movedTo) {
+            std::cout << "moved the damaged store " << file.string() << " to " << repaired.movedTo->string() << '\n'
+                      << "started a fresh store at " << file.string() << '\n';
+        } else {
+            std::cout << "the store " << file.string() << " is sound; nothing to repair\n";
+        }
+        return 0;
+    }
+    auto store = PrefsStore::Open(file, PrefsStore::Access::Read);
     for (auto& [key, value] : store->Dump()) std::cout << key << '=' << value << '\n';
     return 0;
 }

@@ -26,7 +26,7 @@ const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
            "              [--frames N | --sim-seconds S] [--screenshot FILE]\n"
            "              [--bot win|reckless|idle [--levels K]] [--debug-draw]\n"
-           "       stopgo prefs [--data-dir DIR]\n"
+           "       stopgo prefs [--data-dir DIR] [--repair]\n"
            "\n"
            "  --headless        no window; 60 simulated frames per second, as fast as the machine allows\n"
            "  --data-dir DIR    where prefs.sqlite3 and analytics.jsonl live\n"
@@ -45,7 +45,8 @@ const char* UsageText() {
            "                    level long) or idle (presses play, then nothing)\n"
            "  --levels K        with --bot: play K levels, print one line each, then exit 0\n"
            "  --debug-draw      draw the development aids' debug lines over the world\n"
-           "  prefs             print every stored key as key=value, sorted by key\n";
+           "  prefs             print every stored key as key=value, sorted by key\n"
+           "  prefs --repair    move a damaged prefs store aside (nothing is deleted) and start a fresh one\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -68,6 +69,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--data-dir") {
             cl.dataDir = value(a);
             if (cl.dataDir->empty()) throw UsageError{"option --data-dir needs a non-empty directory"};
+        } else if (prefs && a == "--repair") {
+            cl.repair = true;
         } else if (prefs) {
             throw UsageError{"prefs: unknown option '" + a + "'"};
         } else if (a == "--headless") {

@@ -15,6 +15,7 @@ struct CommandLine {
     Command command = Command::Play;
     bool headless = false;
     bool debugDraw = false;
+    bool repair = false;  // prefs --repair: move a damaged store aside and start a fresh one
     std::optional<std::string> dataDir;
     std::optional<std::string> assets;
     std::optional<uint64_t> seed;

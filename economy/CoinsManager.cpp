@@ -19,12 +19,17 @@ Ref<CoinsManager> CoinsManager::instance;
 int32_t CoinsManager::coins = 0;
 
 namespace {
-// The count after a change of `amount`, held at the ends of the 32-bit range: a wallet at the top
-// stays full and one at the bottom stays at the lowest count, instead of flipping sign.
-int32_t Changed(int32_t count, int64_t amount) {
-    const int64_t v = static_cast<int64_t>(count) + amount;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+// Takes `amount` off the stored count inside the transaction; refuses the batch when the stored
+// count (which another copy of the game may have changed) does not cover it.
+PrefsStore::Batch Spend(int32_t amount) {
+    PrefsStore::Batch batch;
+    batch.Update([amount](PrefsStore::Entries& e) {
+        const int64_t left = static_cast<int64_t>(e.GetInt(Key::Coins, 0)) - amount;
+        if (left < 0 || left > std::numeric_limits<int32_t>::max()) return false;
+        e.SetInt(Key::Coins, static_cast<int>(left));
+        return true;
+    });
+    return batch;
 }
 }  // namespace
 
@@ -40,23 +45,29 @@ int32_t CoinsManager::GetCoins() { return coins; }
 bool CoinsManager::CanSpendCoins(int32_t _amount) { return coins >= _amount; }
 
 void CoinsManager::AddCoins(int32_t _amount) {
-    coins = Changed(coins, _amount);
-    UpdateCoinsText();
-    SaveCoins();
+    // A change applied to the stored count, held at the ends of the 32-bit range; the wallet then
+    // shows what the store holds, coins other copies of the game paid in included.
+    Prefs::Commit(PrefsStore::Batch().AddInt(Key::Coins, _amount, 0));
+    Refresh();
 }
 
-void CoinsManager::SpendCoins(int32_t _amount) {
-    coins = Changed(coins, -static_cast<int64_t>(_amount));
-    UpdateCoinsText();
-    SaveCoins();
+bool CoinsManager::SpendCoins(int32_t _amount) {
+    const bool spent = Prefs::Commit(Spend(_amount));
+    Refresh();
+    return spent;
 }
 
-void CoinsManager::SpendCoins(int32_t _amount, PrefsStore::Batch alsoStored) {
-    const int32_t left = Changed(coins, -static_cast<int64_t>(_amount));
-    alsoStored.SetInt(Key::Coins, left);
+bool CoinsManager::SpendCoins(int32_t _amount, const PrefsStore::Batch& alsoStored) {
+    PrefsStore::Batch batch = Spend(_amount);
+    batch.Append(alsoStored);
     // A failed commit throws before anything here has changed.
-    Prefs::Commit(alsoStored);
-    coins = left;
+    const bool spent = Prefs::CommitNow(batch);
+    Refresh();
+    return spent;
+}
+
+void CoinsManager::Refresh() {
+    LoadCoins();
     UpdateCoinsText();
 }
 
@@ -66,6 +77,7 @@ void CoinsManager::UpdateCoinsText() {
 
 void CoinsManager::LoadCoins() { coins = Prefs::GetInt(Key::Coins, 0); }
 
+// Writes the count back as a total; the game's own changes go through AddCoins and SpendCoins.
 void CoinsManager::SaveCoins() { Prefs::SetInt(Key::Coins, coins); }
 
 int32_t CoinsManager::GetFirstDigitFromNumber(int32_t _nmb) {
@@ -173,7 +185,7 @@ SG_REGISTER_COMPONENT(CoinsManager, [](auto& t) {
     t.Field("easeType", &CoinsManager::easeType);
     t.Field("spread", &CoinsManager::spread);
     t.Op("AddCoins", &CoinsManager::AddCoins);
-    t.Op("SpendCoins", static_cast<void (CoinsManager::*)(int32_t)>(&CoinsManager::SpendCoins));
+    t.Op("SpendCoins", static_cast<bool (CoinsManager::*)(int32_t)>(&CoinsManager::SpendCoins));
     t.Op("UpdateCoinsText", &CoinsManager::UpdateCoinsText);
     t.Op("LoadCoins", &CoinsManager::LoadCoins);
     t.Op("SaveCoins", &CoinsManager::SaveCoins);

@@ -49,13 +49,21 @@ public:
     static bool CanSpendCoins(int32_t _amount);
 
     // ---- changes to the count; each one is stored at once -----------------------------------------
+    // Each is a change applied to the stored count inside the store's transaction (so coins paid
+    // in by another copy of the game on the same data folder are never lost); afterwards the wallet
+    // holds and shows the stored count. The count is held at the ends of the 32-bit range.
     void AddCoins(int32_t _amount);
-    // No check of its own: callers ask CanSpendCoins first. The count may go negative.
-    void SpendCoins(int32_t _amount);
-    // The same spend, stored in one commit with the caller's own writes in `alsoStored` (a purchase
+    // Refused inside the transaction, with nothing changed, when the stored count does not cover
+    // `_amount` (callers ask CanSpendCoins first; another copy of the game may have spent since).
+    // Returns whether the coins were spent.
+    bool SpendCoins(int32_t _amount);
+    // The same spend, stored in one commit with the caller's own steps in `alsoStored` (a purchase
     // stores its ownership flag with the coins it cost, so a crash cannot take one without the
-    // other). The count and the counter change only once the commit has reached the disk.
-    void SpendCoins(int32_t _amount, Platform::PrefsStore::Batch alsoStored);
+    // other). Nothing is kept for later: the commit reaches the disk now, or throws PrefsError with
+    // nothing changed.
+    bool SpendCoins(int32_t _amount, const Platform::PrefsStore::Batch& alsoStored);
+    // Reads the stored count and shows it.
+    void Refresh();
     void UpdateCoinsText();
     void LoadCoins();
     void SaveCoins();

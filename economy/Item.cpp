@@ -37,7 +37,8 @@ void Item::Purshase() {
     PrefsStore::Batch owned;
     owned.SetInt(OwnershipKey(), 1);
     try {
-        wallet->SpendCoins(price, std::move(owned));
+        // Refused when the stored coins (another copy of the game may have spent some) fall short.
+        if (!wallet->SpendCoins(price, owned)) return;
     } catch (const PrefsError& e) {
         // Nothing was stored and nothing has changed: the player keeps the coins and may tap again.
         Log::Warning("Item: the purchase of " + OwnershipKey() + " was not stored: " + e.what());

@@ -1,6 +1,8 @@
 #include "economy/LevelProgress.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -9,6 +11,14 @@
 using namespace Platform;
 
 Ref<LevelProgress> LevelProgress::instance;
+
+namespace {
+// `a + b` held at the top of the 32-bit range: a counter stored near the end stays there.
+int32_t SaturatedAdd(int32_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+}  // namespace
 
 const std::string LevelProgress::FLIG = "FirstLevelInGroup";
 const std::string LevelProgress::RL = "ReachLevelInGroup";
@@ -25,17 +35,38 @@ void LevelProgress::Awake() {
 void LevelProgress::OnApplicationQuit() { Save(); }
 
 void LevelProgress::SetLevelProgress() {
-    ++m_ReachLevelInGroup;
-    m_Progress += m_Interval;
-    if (m_ReachLevelInGroup > HolderCount()) {
-        // The group is complete: on to the next one, empty again.
-        m_FirstLevelInGroup += HolderCount();
+    // The whole step is one commit made from the stored values, so that a crash cannot leave the
+    // three counters out of step and another copy of the game advancing the bar is not undone.
+    const int32_t holders = HolderCount();
+    const float interval = m_Interval;
+    PrefsStore::Batch batch;
+    batch.Update([holders, interval](PrefsStore::Entries& e) {
+        int32_t first = e.GetInt(FLIG, 1);
+        int32_t reached = SaturatedAdd(e.GetInt(RL, 1), 1);
+        float progress = e.GetFloat(PROGRESS, 0.f) + interval;
+        if (reached > holders) {
+            // The group is complete: on to the next one, empty again.
+            first = SaturatedAdd(first, holders);
+            e.DeleteKey(RL);
+            e.DeleteKey(PROGRESS);
+            reached = 1;
+            progress = 0.f;
+        }
+        e.SetInt(FLIG, first);
+        e.SetInt(RL, reached);
+        e.SetFloat(PROGRESS, progress);
+        return true;
+    });
+    Prefs::Commit(batch);
+
+    const int32_t groupBefore = m_FirstLevelInGroup;
+    Load();
+    if (m_FirstLevelInGroup != groupBefore) {
         ResetProgressBar();
         SetLevelsNumber();
     }
     SetLevelsHolder();
     ShowFill(m_Progress);
-    Save();
 }
 
 void LevelProgress::Load() {
@@ -45,16 +76,27 @@ void LevelProgress::Load() {
 }
 
 void LevelProgress::Save() {
-    Prefs::SetInt(FLIG, m_FirstLevelInGroup);
-    Prefs::SetInt(RL, m_ReachLevelInGroup);
-    Prefs::SetFloat(PROGRESS, m_Progress);
+    // Every change is stored as it happens; this stores the bar's values where the store has none
+    // yet (a first start), and never writes back over what another copy of the game has stored since.
+    const int32_t first = m_FirstLevelInGroup;
+    const int32_t reached = m_ReachLevelInGroup;
+    const float progress = m_Progress;
+    PrefsStore::Batch batch;
+    batch.Update([=](PrefsStore::Entries& e) {
+        if (!e.HasKey(FLIG)) e.SetInt(FLIG, first);
+        if (!e.HasKey(RL)) e.SetInt(RL, reached);
+        if (!e.HasKey(PROGRESS)) e.SetFloat(PROGRESS, progress);
+        return true;
+    });
+    Prefs::Commit(batch);
 }
 
 void LevelProgress::SetLevelsNumber() {
     for (i = 0; i < HolderCount(); ++i) {
         Image* holder = LevelHolders[static_cast<size_t>(i)].Get();
         if (!holder) continue;
-        if (Text* number = holder->GetComponentInChildren<Text>(true)) number->text = std::to_string(m_FirstLevelInGroup + i);
+        if (Text* number = holder->GetComponentInChildren<Text>(true))
+            number->text = std::to_string(static_cast<int64_t>(m_FirstLevelInGroup) + i);
     }
 }
 
@@ -67,8 +109,7 @@ void LevelProgress::SetLevelsHolder() {
 }
 
 void LevelProgress::ResetProgressBar() {
-    Prefs::DeleteKey(RL);
-    Prefs::DeleteKey(PROGRESS);
+    // The store's entries were reset in the commit that completed the group.
     m_ReachLevelInGroup = 1;
     m_Progress = 0.f;
     for (i = 1; i < HolderCount(); ++i)

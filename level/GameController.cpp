@@ -8,6 +8,8 @@
 #include "level/LevelManager.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/Registry.h"
 #include "player/PlayerControlle.h"
 #include "timers/Timer.h"
@@ -17,6 +19,26 @@ using KestrelCore::Menu::PageController;
 using KestrelCore::Menu::PageType;
 
 Ref<GameController> GameController::instance;
+
+namespace {
+// The reward of a win: 120 to 323 coins.
+constexpr int kMinReward = 120;
+constexpr int kRewardUpperExcluded = 324;
+
+// Whether `level` is one of the build's levels (the scenes after the main scene).
+bool InBuild(int level, int sceneCount) { return level >= 1 && level <= sceneCount - 1; }
+}  // namespace
+
+int GameController::StoredNextLevel() {
+    const int stored = Prefs::GetInt(Key::NextLevel, 1);
+    const int sceneCount = SceneManager::SceneCountInBuildSettings();
+    if (InBuild(stored, sceneCount)) return stored;
+    // A store written by a build with more levels, or edited: play from the first level rather than
+    // wait for a scene that does not exist. The stored value is left for the next win to replace.
+    Log::Warning("stored \"" + Key::NextLevel + "\" " + std::to_string(stored) + " is not a level of this build (1 to " +
+                 std::to_string(sceneCount - 1) + "); playing level 1");
+    return 1;
+}
 
 void GameController::Awake() {
     // A level scene replacing another finds the old controller gone and takes the slot; a second
@@ -30,19 +52,40 @@ void GameController::OnDestroy() {
 
 void GameController::Start() {
     pageController = PageController::instance;
-    m_NextLevel = Prefs::GetInt(Key::NextLevel, 1);
+    m_NextLevel = StoredNextLevel();
     levelUI = Prefs::GetInt(Key::LevelUI, 1);
     // Hidden, and so not counting, until the level starts.
     if (timer) timer->gameObject().SetActive(false);
 }
 
-void GameController::NextLevel(int value) {
-    m_NextLevel = value;
-    levelUI = levelUI + 1;
-    // Both counters reach the disk together, so a crash never leaves one advanced without the other.
+void GameController::StoreWin() {
+    const int sceneCount = SceneManager::SceneCountInBuildSettings();
+    // Drawn here, so that the reward reaches the disk in the same commit as the counters: a crash
+    // keeps both or neither. The win page shows it.
+    const int reward = Random::Range(kMinReward, kRewardUpperExcluded);
+    // Each counter moves on from the value in the store, inside its transaction, so two copies of
+    // the game winning at once both count. Levels wrap after the last one, by an equality test;
+    // a stored level outside the build counts as level 1.
     PrefsStore::Batch batch;
-    batch.SetInt(Key::NextLevel, value).SetInt(Key::LevelUI, levelUI);
+    batch.Update([sceneCount](PrefsStore::Entries& e) {
+             int played = e.GetInt(Key::NextLevel, 1);
+             if (!InBuild(played, sceneCount)) played = 1;
+             e.SetInt(Key::NextLevel, played == sceneCount - 1 ? 1 : played + 1);
+             return true;
+         })
+        .AddInt(Key::LevelUI, 1, 1)
+        .AddInt(Key::Coins, reward, 0);
     Prefs::Commit(batch);
+    m_NextLevel = StoredNextLevel();
+    levelUI = Prefs::GetInt(Key::LevelUI, 1);
+    m_Reward = reward;
+}
+
+bool GameController::TakeReward(int& reward) {
+    if (!m_Reward) return false;
+    reward = *m_Reward;
+    m_Reward.reset();
+    return true;
 }
 
 void GameController::StartTheGame() {
@@ -77,12 +120,7 @@ void GameController::PlayerWin() {
 Sequence GameController::OnPlayerWin() {
     co_await WaitSeconds{1.f};
     // Levels are the scenes after the main scene; after the last one play wraps to the first.
-    // Only the last index wraps: a stored index beyond it keeps counting up.
-    const int sceneCount = SceneManager::SceneCountInBuildSettings();
-    if (m_NextLevel == sceneCount - 1)
-        NextLevel(1);
-    else
-        NextLevel(m_NextLevel + 1);
+    StoreWin();
     co_await WaitSeconds{1.f};
     if (pageController) pageController->TurnPageOff(PageType::PlayPage, PageType::WiningPage, false);
 }

@@ -3,6 +3,8 @@
 // cycle catching the runner, or the clock running out) and of the win (the runner at the finish
 // line, or the play page's skip button), turns the outcome into the next page, and keeps the two
 // level counters that survive between runs.
+#include <optional>
+
 #include "platform/Component.h"
 #include "platform/Handle.h"
 #include "platform/Sequence.h"
@@ -31,6 +33,8 @@ public:
 
 private:
     int m_NextLevel = 1;
+    // The reward of the last win until the win page takes it.
+    std::optional<int> m_Reward;
 
 public:
     // Level number shown to the player: one more with every win, never wraps.
@@ -38,6 +42,10 @@ public:
 
     // Build index of the level being played, and after a win of the one to play next.
     int NextLevel() const { return m_NextLevel; }
+    // The stored "nextLevel", or 1 (with a warning) when it is not a level of this build.
+    static int StoredNextLevel();
+    // The coin reward of the last win, stored with its counters, for the win page to show; once.
+    bool TakeReward(int& reward);
 
     // Starts the level (the main menu page's play button).
     void StartTheGame();
@@ -52,8 +60,9 @@ public:
     void OnDestroy() override;
 
 private:
-    // Sets the level to play next, raises the shown level number, and stores both at once.
-    void NextLevel(int value);
+    // Advances the level to play next and the shown level number, and pays a fresh coin reward,
+    // all in one commit; then reads the counters back from the store.
+    void StoreWin();
     Platform::Sequence PlayerLose();
     Platform::Sequence OnPlayerWin();
 };

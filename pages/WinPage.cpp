@@ -17,7 +17,7 @@ using KestrelCore::Menu::PageType;
 using KestrelCore::Scene::SceneController;
 
 namespace {
-// The reward of one showing: 120 to 323 coins.
+// The reward of a showing that follows no win: 120 to 323 coins, as a win pays.
 constexpr int kMinReward = 120;
 constexpr int kRewardUpperExcluded = 324;
 // The count-up shows 1 to this many before the final figure.
@@ -26,9 +26,17 @@ constexpr int kCountSteps = 20;
 
 void WinPage::OnEnable() {
     Page::OnEnable();
-    // Every showing draws and pays a reward of its own; it is in the wallet (and stored) at once.
-    m_CollectedCoins = Random::Range(kMinReward, kRewardUpperExcluded);
-    if (CoinsManager* wallet = CoinsManager::instance.Get()) wallet->AddCoins(m_CollectedCoins);
+    CoinsManager* wallet = CoinsManager::instance.Get();
+    GameController* game = GameController::instance.Get();
+    if (game && game->TakeReward(m_CollectedCoins)) {
+        // The win's reward, stored with its level counters: the wallet shows what the store holds.
+        if (wallet) wallet->Refresh();
+    } else {
+        // Every other showing draws and pays a reward of its own; it is in the wallet (and stored)
+        // at once.
+        m_CollectedCoins = Random::Range(kMinReward, kRewardUpperExcluded);
+        if (wallet) wallet->AddCoins(m_CollectedCoins);
+    }
     if (coinsText) coinsText->text = std::to_string(m_CollectedCoins);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The screen after a win: pays the level's coin reward every time it is shown, and carries the
-// player on to the next level behind the loading page.
+// The screen after a win: shows the level's coin reward (stored with the win's level counters; a
+// showing that follows no win pays one of its own), and carries the player on to the next level
+// behind the loading page.
 #include "framework/menu/Page.h"
 #include "platform/Handle.h"
 #include "platform/Sequence.h"

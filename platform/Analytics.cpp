@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Log.h"
+
 namespace Platform {
 
 namespace {
@@ -26,13 +28,23 @@ Analytics Analytics::Disabled() {
 
 void Analytics::GameStarted(std::string_view level) {
     if (!m_enabled) return;
-    Append(R"({"event":"game_started","level":)" + Quote(level) + "}\n");
+    Record(R"({"event":"game_started","level":)" + Quote(level) + "}\n");
 }
 
 void Analytics::GameFinished(bool completed, int score, std::string_view level) {
     if (!m_enabled) return;
-    Append(R"({"event":"game_finished","completed":)" + std::string(completed ? "true" : "false") +
+    Record(R"({"event":"game_finished","completed":)" + std::string(completed ? "true" : "false") +
            ",\"score\":" + std::to_string(score) + ",\"level\":" + Quote(level) + "}\n");
+}
+
+void Analytics::Record(const std::string& line) {
+    try {
+        Append(line);
+        m_failing = false;
+    } catch (const std::runtime_error& e) {
+        if (!m_failing) Log::Warning(std::string(e.what()) + "; playing on without recording analytics events");
+        m_failing = true;
+    }
 }
 
 void Analytics::Append(const std::string& line) {

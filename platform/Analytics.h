@@ -11,7 +11,8 @@ namespace Platform {
 // Records the game's analytics events as JSON lines (one object per line) in a file in the data
 // directory, so a session's starts and finishes can be collected or looked at later. Each event is
 // handed to the OS before the call returns, so a crash right after loses nothing already logged.
-// The file is opened on the first event and always appended to.
+// The file is opened on the first event and always appended to. Analytics is telemetry: an event
+// that cannot be written logs a warning (once, until a write succeeds again) and the game plays on.
 class Analytics {
 public:
     // The file's name inside the data directory.
@@ -35,6 +36,8 @@ public:
 
 private:
     Analytics() = default;
+    // Appends one line; a failure is a warning, not an error.
+    void Record(const std::string& line);
     // Writes one line and flushes it; throws std::runtime_error naming the file on failure.
     void Append(const std::string& line);
 
@@ -44,6 +47,7 @@ private:
 
     std::filesystem::path m_path;
     bool m_enabled = false;
+    bool m_failing = false;  // the last write failed and was reported
     std::unique_ptr<std::FILE, FileCloser> m_file;
 };
 

@@ -43,7 +43,21 @@ fs::path ResolveDataDir(const std::optional<std::string>& cliDir) {
     return home / ".local" / "share" / kAppDirName;
 }
 
+bool ExistingDir(const fs::path& dir) {
+    std::error_code ec;
+    const auto link = fs::symlink_status(dir, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) Fail(dir, "cannot read: " + ec.message());
+    if (!fs::exists(link)) return false;
+    const auto status = fs::status(dir, ec);
+    if (fs::is_symlink(link) && !fs::exists(status)) Fail(dir, "a symbolic link to nothing");
+    if (ec) Fail(dir, "cannot read: " + ec.message());
+    if (!fs::is_directory(status)) Fail(dir, "not a directory");
+    return true;
+}
+
 void EnsureWritableDir(const fs::path& dir) {
+    // A dangling link would otherwise be reported as a directory that cannot be created.
+    ExistingDir(dir);
     std::error_code ec;
     auto status = fs::status(dir, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) Fail(dir, "cannot read: " + ec.message());

@@ -20,6 +20,10 @@ public:
 // empty or relative.
 std::filesystem::path ResolveDataDir(const std::optional<std::string>& cliDir);
 
+// Whether `dir` exists as a directory (following symbolic links). False when nothing is there;
+// throws DataDirError naming it when it is something else (a file, a dangling symbolic link).
+bool ExistingDir(const std::filesystem::path& dir);
+
 // Makes sure `dir` exists (creating missing parents) and that the game can create files in it.
 // Throws DataDirError naming the directory otherwise.
 void EnsureWritableDir(const std::filesystem::path& dir);

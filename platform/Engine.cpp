@@ -955,10 +955,11 @@ void Application::DelayRealtime(int ms, std::function<void()> fn, Id owner) {
 int Prefs::GetInt(std::string_view key, int d) { return Engine::Current().GetPrefs().GetInt(key, d); }
 float Prefs::GetFloat(std::string_view key, float d) { return Engine::Current().GetPrefs().GetFloat(key, d); }
 bool Prefs::HasKey(std::string_view key) { return Engine::Current().GetPrefs().HasKey(key); }
-void Prefs::SetInt(std::string_view key, int v) { Engine::Current().GetPrefs().SetInt(key, v); }
-void Prefs::SetFloat(std::string_view key, float v) { Engine::Current().GetPrefs().SetFloat(key, v); }
-void Prefs::DeleteKey(std::string_view key) { Engine::Current().GetPrefs().DeleteKey(key); }
-void Prefs::Commit(const PrefsStore::Batch& b) { Engine::Current().GetPrefs().Commit(b); }
+void Prefs::SetInt(std::string_view key, int v) { Commit(PrefsStore::Batch().SetInt(key, v)); }
+void Prefs::SetFloat(std::string_view key, float v) { Commit(PrefsStore::Batch().SetFloat(key, v)); }
+void Prefs::DeleteKey(std::string_view key) { Commit(PrefsStore::Batch().DeleteKey(key)); }
+bool Prefs::Commit(const PrefsStore::Batch& b) { return Engine::Current().GetPrefs().CommitOrKeep(b); }
+bool Prefs::CommitNow(const PrefsStore::Batch& b) { return Engine::Current().GetPrefs().Commit(b); }
 
 GameObject* Object::Instantiate(const Template& t, const Vec3& p, const Quat& r, Transform* parent) {
     return Engine::Current().Instantiate(t, p, r, parent);

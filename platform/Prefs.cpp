@@ -1,21 +1,38 @@
 #include "platform/Prefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <limits>
+#include <map>
 #include <system_error>
+
+#include "platform/Log.h"
 
 namespace Platform {
 
 namespace {
 
 namespace fs = std::filesystem;
+using Kind = PrefsError::Kind;
 
 constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
+constexpr std::size_t kHeaderSize = 100;
+constexpr std::size_t kAppIdOffset = 68;
+
+// The files SQLite keeps beside a store.
+constexpr std::array<std::string_view, 3> kSidecars{"-wal", "-shm", "-journal"};
 
 constexpr const char* kCreateTable =
     "CREATE TABLE prefs ("
@@ -41,12 +58,36 @@ constexpr std::array<ColumnShape, 3> kExpectedColumns{{
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
 
-[[noreturn]] void Fail(const std::string& name, const std::string& what) {
-    throw PrefsError("prefs store " + name + ": " + what);
+[[noreturn]] void Fail(const std::string& name, const std::string& what, Kind kind = Kind::Failed) {
+    throw PrefsError("prefs store " + name + ": " + what, kind);
 }
 
+// The kind of failure an SQLite result code stands for.
+Kind KindOf(sqlite3* db, int rc) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return Kind::Damaged;
+    if (primary == SQLITE_FULL) return Kind::DiskFull;
+    const int sys = db ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_IOERR && (sys == ENOSPC || sys == EDQUOT)) return Kind::DiskFull;
+    return Kind::Failed;
+}
+
+// SQLite's message for the last failure, in words a player can act on: a full disk says so, and an
+// I/O error carries the system's reason.
 std::string SqliteMessage(sqlite3* db) {
-    return db ? sqlite3_errmsg(db) : "out of memory";
+    if (!db) return "out of memory";
+    const int rc = sqlite3_extended_errcode(db);
+    if (KindOf(db, rc) == Kind::DiskFull) return "the disk is full";
+    std::string message = sqlite3_errmsg(db);
+    const int primary = rc & 0xff;
+    const int sys = sqlite3_system_errno(db);
+    if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && sys != 0)
+        message += std::string(" (") + std::strerror(sys) + ")";
+    return message;
+}
+
+[[noreturn]] void FailSqlite(sqlite3* db, const std::string& name, const std::string& doing) {
+    Fail(name, doing + SqliteMessage(db), KindOf(db, db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM));
 }
 
 std::string Hex32(std::int32_t value) {
@@ -55,13 +96,22 @@ std::string Hex32(std::int32_t value) {
     return text;
 }
 
+std::string Sidecar(const fs::path& file, std::string_view suffix) {
+    return file.string() + std::string(suffix);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // A prepared statement that is finalised with its owner.
 class Statement {
 public:
     Statement() = default;
     Statement(sqlite3* db, const std::string& name, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            Fail(name, std::string("cannot prepare statement: ") + SqliteMessage(db));
+            FailSqlite(db, name, "cannot prepare statement: ");
         }
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
@@ -107,23 +157,27 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
 struct Connection {
     sqlite3* db = nullptr;
     Connection() = default;
-    ~Connection() { sqlite3_close_v2(db); }
+    ~Connection() { Close(); }
+    void Close() {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 };
 
 void OpenConnection(Connection& conn, const std::string& name, const char* file, int flags) {
-    const int rc = sqlite3_open_v2(file, &conn.db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (rc != SQLITE_OK) Fail(name, "cannot open: " + SqliteMessage(conn.db));
+    // Never through a symbolic link: the checks made on the path must be about the file opened.
+    const int rc = sqlite3_open_v2(file, &conn.db, flags | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) FailSqlite(conn.db, name, "cannot open: ");
     sqlite3_extended_result_codes(conn.db, 1);
 }
 
 void Exec(sqlite3* db, const std::string& name, const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string what = error ? error : SqliteMessage(db);
         sqlite3_free(error);
-        Fail(name, what);
+        FailSqlite(db, name, "");
     }
 }
 
@@ -131,28 +185,32 @@ void Exec(sqlite3* db, const std::string& name, const char* sql) {
 std::int64_t QueryInt(sqlite3* db, const std::string& name, const char* sql) {
     Statement stmt(db, name, sql);
     const int rc = sqlite3_step(stmt.Get());
-    if (rc != SQLITE_ROW) Fail(name, SqliteMessage(db));
+    if (rc != SQLITE_ROW) FailSqlite(db, name, "");
     return sqlite3_column_int64(stmt.Get(), 0);
 }
 
-// Refuses anything that is not a prefs store this build can read. Only reads the file.
+// Refuses anything that is not a sound prefs store this build can read. Only reads the file.
 void Validate(sqlite3* db, const std::string& name) {
     const auto appId = static_cast<std::int32_t>(QueryInt(db, name, "PRAGMA application_id"));
     if (appId != PrefsStore::ApplicationId) {
-        Fail(name, "not a prefs store (application_id is " + Hex32(appId) + ", expected " +
-                       Hex32(PrefsStore::ApplicationId) + ")");
+        Fail(name,
+             "not a prefs store (application_id is " + Hex32(appId) + ", expected " +
+                 Hex32(PrefsStore::ApplicationId) + ")",
+             Kind::Damaged);
     }
     const auto version = QueryInt(db, name, "PRAGMA user_version");
     if (version > PrefsStore::SchemaVersion) {
-        Fail(name, "written by a newer version of the game (schema version " + std::to_string(version) +
-                       ", this build reads " + std::to_string(PrefsStore::SchemaVersion) + ")");
+        Fail(name,
+             "written by a newer version of the game (schema version " + std::to_string(version) +
+                 ", this build reads " + std::to_string(PrefsStore::SchemaVersion) + ")",
+             Kind::Newer);
     }
     if (version != PrefsStore::SchemaVersion) {
-        Fail(name, "unknown schema version " + std::to_string(version));
+        Fail(name, "unknown schema version " + std::to_string(version), Kind::Damaged);
     }
     if (QueryInt(db, name, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'") !=
         1) {
-        Fail(name, "table prefs is missing");
+        Fail(name, "table prefs is missing", Kind::Damaged);
     }
     Statement columns(db, name,
                       "SELECT name, type, \"notnull\", pk FROM pragma_table_info('prefs') ORDER BY cid");
@@ -164,38 +222,47 @@ void Validate(sqlite3* db, const std::string& name) {
                              ColumnText(columns.Get(), 1) == kExpectedColumns[count].type &&
                              sqlite3_column_int(columns.Get(), 2) == kExpectedColumns[count].notNull &&
                              sqlite3_column_int(columns.Get(), 3) == kExpectedColumns[count].pk;
-        if (!matches) Fail(name, "table prefs has an unexpected shape");
+        if (!matches) Fail(name, "table prefs has an unexpected shape", Kind::Damaged);
         ++count;
     }
-    if (rc != SQLITE_DONE) Fail(name, SqliteMessage(db));
-    if (count != kExpectedColumns.size()) Fail(name, "table prefs has an unexpected shape");
+    if (rc != SQLITE_DONE) FailSqlite(db, name, "");
+    if (count != kExpectedColumns.size()) Fail(name, "table prefs has an unexpected shape", Kind::Damaged);
+
+    // The whole file, page by page: a damaged store must be refused, not read as wrong values.
+    Statement check(db, name, "PRAGMA integrity_check(1)");
+    rc = sqlite3_step(check.Get());
+    if (rc != SQLITE_ROW) FailSqlite(db, name, "damaged: ");
+    const std::string verdict = ColumnText(check.Get(), 0);
+    if (verdict != "ok") Fail(name, "damaged (integrity check: " + verdict + ")", Kind::Damaged);
 }
 
-// Checks a non-empty existing file before SQLite gets write access to it: we must be able to read
-// it, and it must start with the SQLite header. Anything else is left alone.
+// The first bytes of a non-empty file, before SQLite opens it: it must be an SQLite file, and one
+// whose header carries our id. Anything else is left alone.
 void CheckHeader(const fs::path& file, const std::string& name) {
     std::FILE* handle = std::fopen(file.c_str(), "rb");
     if (!handle) Fail(name, std::string("cannot read: ") + std::strerror(errno));
-    char header[16];
+    unsigned char header[kHeaderSize];
     const std::size_t got = std::fread(header, 1, sizeof header, handle);
     const bool readError = std::ferror(handle) != 0;
     const int readErrno = errno;
     std::fclose(handle);
     if (readError) Fail(name, std::string("cannot read: ") + std::strerror(readErrno));
-    if (std::string_view(header, got) != kSqliteMagic) Fail(name, "file is not a database");
+    if (got < kHeaderSize || std::string_view(reinterpret_cast<const char*>(header), kSqliteMagic.size()) != kSqliteMagic)
+        Fail(name, "file is not a database", Kind::Damaged);
+    const auto appId = static_cast<std::int32_t>(
+        (std::uint32_t{header[kAppIdOffset]} << 24) | (std::uint32_t{header[kAppIdOffset + 1]} << 16) |
+        (std::uint32_t{header[kAppIdOffset + 2]} << 8) | std::uint32_t{header[kAppIdOffset + 3]});
+    if (appId != PrefsStore::ApplicationId) {
+        Fail(name,
+             "not a prefs store (application_id is " + Hex32(appId) + ", expected " +
+                 Hex32(PrefsStore::ApplicationId) + ")",
+             Kind::Damaged);
+    }
 }
 
 void Initialise(sqlite3* db, const std::string& name) {
     Exec(db, name, "BEGIN IMMEDIATE");
     try {
-        // Another process may have initialised the file between our look and our lock.
-        if (QueryInt(db, name, "PRAGMA application_id") != 0 ||
-            QueryInt(db, name, "PRAGMA user_version") != 0 ||
-            QueryInt(db, name, "SELECT count(*) FROM sqlite_schema") != 0) {
-            Exec(db, name, "ROLLBACK");
-            Validate(db, name);
-            return;
-        }
         Exec(db, name, kCreateTable);
         Exec(db, name, ("PRAGMA application_id = " + std::to_string(PrefsStore::ApplicationId)).c_str());
         Exec(db, name, ("PRAGMA user_version = " + std::to_string(PrefsStore::SchemaVersion)).c_str());
@@ -206,23 +273,128 @@ void Initialise(sqlite3* db, const std::string& name) {
     }
 }
 
+void SwitchToWal(sqlite3* db, const std::string& name) {
+    Statement journal(db, name, "PRAGMA journal_mode = WAL");
+    if (sqlite3_step(journal.Get()) != SQLITE_ROW) FailSqlite(db, name, "cannot use a WAL journal: ");
+    const std::string mode = ColumnText(journal.Get(), 0);
+    if (mode != "wal") Fail(name, "cannot use a WAL journal here (journal mode is " + mode + ")");
+}
+
+void SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// UTC time as 20261225T063000Z, for the names of files moved aside.
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// Renames `from` to `to` without replacing anything there. False when `to` exists.
+bool RenameNoReplace(const std::string& from, const std::string& to, const std::string& name) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    Fail(name, "cannot move " + from + " to " + to + ": " + std::strerror(errno));
+}
+
+// Moves `file` aside to `file.<label>-<UTC time>[-n]`, never over an existing file; returns the new
+// name.
+std::string MoveAside(const std::string& file, std::string_view label, const std::string& name) {
+    const std::string base = file + "." + std::string(label) + "-" + UtcStamp();
+    for (int n = 0;; ++n) {
+        const std::string to = n == 0 ? base : base + "-" + std::to_string(n);
+        if (RenameNoReplace(file, to, name)) return to;
+    }
+}
+
+// Holds an exclusive lock on a directory while a new store is made in it, so two copies of the game
+// starting at once make one store between them.
+class DirLock {
+public:
+    DirLock(const fs::path& dir, const std::string& name) {
+        m_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) Fail(name, "cannot open its directory: " + std::string(std::strerror(errno)));
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int error = errno;
+                ::close(m_fd);
+                Fail(name, "cannot lock its directory: " + std::string(std::strerror(error)));
+            }
+        }
+    }
+    ~DirLock() { ::close(m_fd); }
+    int Fd() const { return m_fd; }
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// What the path names, without following a symbolic link.
+enum class FileState { Missing, Empty, Store };
+FileState Look(const fs::path& file, const std::string& name) {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return FileState::Missing;
+        Fail(name, std::string("cannot read: ") + std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        Fail(name,
+             "is a symbolic link; the store is kept only in a regular file (put the file it points to in "
+             "its place)");
+    }
+    if (!S_ISREG(st.st_mode)) Fail(name, "not a regular file");
+    return st.st_size == 0 ? FileState::Empty : FileState::Store;
+}
+
+// The value column of one entry.
+struct Value {
+    bool isFloat = false;
+    std::int64_t i = 0;
+    double f = 0.0;
+};
+
 }  // namespace
+
+// Entries written by kept batches, as reads must see them: a value, or absent (deleted).
+struct PrefsStore::Entries::Overlay {
+    std::map<std::string, std::optional<Value>, std::less<>> values;
+};
 
 struct PrefsStore::Impl {
     fs::path path;
     std::string name;  // path text for messages
     Connection conn;
-    Statement get, put, remove, keys, dump, begin, commit, rollback;
+    Statement get, put, remove, dump, begin, commit, rollback;
+    // Batches whose write failed during play, oldest first; committed before the next write.
+    std::vector<Batch> kept;
 
-    [[noreturn]] void FailWrite() const { Fail(name, "write failed: " + SqliteMessage(conn.db)); }
-    [[noreturn]] void FailRead() const { Fail(name, "read failed: " + SqliteMessage(conn.db)); }
+    ~Impl() {
+        if (kept.empty() || !conn.db) return;
+        try {
+            ApplyAll({});
+        } catch (const PrefsError& e) {
+            Log::Warning(std::string(e.what()) + "; " + std::to_string(kept.size()) +
+                         " change(s) kept in memory are lost");
+        }
+    }
+
+    [[noreturn]] void FailWrite() const { FailSqlite(conn.db, name, "write failed: "); }
+    [[noreturn]] void FailRead() const { FailSqlite(conn.db, name, "read failed: "); }
 
     void Prepare() {
         sqlite3* db = conn.db;
         get = Statement(db, name, "SELECT kind, value FROM prefs WHERE key = ?1");
         put = Statement(db, name, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)");
         remove = Statement(db, name, "DELETE FROM prefs WHERE key = ?1");
-        keys = Statement(db, name, "SELECT key FROM prefs ORDER BY key");
         dump = Statement(db, name, "SELECT key, kind, value FROM prefs ORDER BY key");
         begin = Statement(db, name, "BEGIN IMMEDIATE");
         commit = Statement(db, name, "COMMIT");
@@ -234,109 +406,392 @@ struct PrefsStore::Impl {
         if (sqlite3_step(stmt.Get()) != SQLITE_DONE) FailWrite();
     }
 
-    void Apply(const Batch::Write& write) {
-        if (write.op == Batch::Op::Delete) {
-            ResetOnExit reset(remove.Get());
-            BindKey(remove.Get(), write.key);
-            if (sqlite3_step(remove.Get()) != SQLITE_DONE) FailWrite();
-            return;
-        }
+    static Value Read(sqlite3_stmt* stmt, int kindColumn) {
+        Value v;
+        v.isFloat = sqlite3_column_int(stmt, kindColumn) == kKindFloat;
+        if (v.isFloat) v.f = sqlite3_column_double(stmt, kindColumn + 1);
+        else v.i = sqlite3_column_int64(stmt, kindColumn + 1);
+        return v;
+    }
+
+    // The entry as stored (inside the open transaction, when there is one).
+    std::optional<Value> Stored(std::string_view key) const {
+        ResetOnExit reset(get.Get());
+        BindKey(get.Get(), key);
+        const int rc = sqlite3_step(get.Get());
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) FailRead();
+        return Read(get.Get(), 0);
+    }
+
+    void Put(std::string_view key, const Value& v) {
         ResetOnExit reset(put.Get());
-        BindKey(put.Get(), write.key);
-        if (write.op == Batch::Op::SetInt) {
-            sqlite3_bind_int(put.Get(), 2, kKindInt);
-            sqlite3_bind_int64(put.Get(), 3, write.intValue);
-        } else {
-            sqlite3_bind_int(put.Get(), 2, kKindFloat);
-            sqlite3_bind_double(put.Get(), 3, write.floatValue);
-        }
+        BindKey(put.Get(), key);
+        sqlite3_bind_int(put.Get(), 2, v.isFloat ? kKindFloat : kKindInt);
+        if (v.isFloat) sqlite3_bind_double(put.Get(), 3, v.f);
+        else sqlite3_bind_int64(put.Get(), 3, v.i);
         if (sqlite3_step(put.Get()) != SQLITE_DONE) FailWrite();
     }
 
-    void CheckWrite(const Batch::Write& write) const {
-        if (write.op == Batch::Op::SetFloat && std::isnan(write.floatValue)) {
-            Fail(name, "cannot store NaN under a key");
-        }
+    void Remove(std::string_view key) {
+        ResetOnExit reset(remove.Get());
+        BindKey(remove.Get(), key);
+        if (sqlite3_step(remove.Get()) != SQLITE_DONE) FailWrite();
     }
 
-    // Looks a key up; returns its kind, or -1 when absent. On a hit the row stays on `get` for the
-    // caller to read; the caller resets `get`.
-    int Find(std::string_view key) const {
-        BindKey(get.Get(), key);
-        const int rc = sqlite3_step(get.Get());
-        if (rc == SQLITE_DONE) return -1;
-        if (rc != SQLITE_ROW) FailRead();
-        return sqlite3_column_int(get.Get(), 0);
+    // Runs a batch's steps; false when one refused.
+    static bool RunSteps(const Batch& batch, Entries& entries) {
+        for (const auto& step : batch.m_steps)
+            if (!step(entries)) return false;
+        return true;
+    }
+
+    // The kept batches played over the stored entries, without writing anything.
+    Entries::Overlay KeptOverlay() {
+        Entries::Overlay overlay;
+        Entries entries(*this, &overlay);
+        for (const Batch& batch : kept) {
+            const auto before = overlay.values;
+            if (!RunSteps(batch, entries)) overlay.values = before;
+        }
+        return overlay;
+    }
+
+    // The entry as reads see it: a kept change, else the stored value.
+    std::optional<Value> Lookup(std::string_view key) {
+        if (!kept.empty()) {
+            const Entries::Overlay overlay = KeptOverlay();
+            if (auto it = overlay.values.find(key); it != overlay.values.end()) return it->second;
+        }
+        return Stored(key);
+    }
+
+    int ToInt(std::string_view key, std::int64_t stored) const {
+        constexpr std::int64_t lo = std::numeric_limits<int>::min();
+        constexpr std::int64_t hi = std::numeric_limits<int>::max();
+        if (stored >= lo && stored <= hi) return static_cast<int>(stored);
+        const int read = stored < lo ? static_cast<int>(lo) : static_cast<int>(hi);
+        Log::Warning("prefs store " + name + ": \"" + std::string(key) + "\" holds " + std::to_string(stored) +
+                     ", past the 32-bit range; read as " + std::to_string(read));
+        return read;
+    }
+
+    static float ToFloat(double stored) {
+        // Out of the float range is infinity, not an undefined conversion.
+        if (std::isnan(stored)) return std::numeric_limits<float>::quiet_NaN();
+        if (stored > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+        if (stored < std::numeric_limits<float>::lowest()) return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(stored);
+    }
+
+    // Applies the kept batches and then `extra` in one transaction, each batch under a savepoint of
+    // its own so that a refusing batch takes nothing else with it. Returns whether `extra` was
+    // applied. Throws PrefsError when the transaction did not reach the disk; nothing is stored then
+    // and `kept` is unchanged. On success `kept` is empty.
+    bool ApplyAll(const Batch* extra) {
+        Run(begin);
+        bool applied = true;
+        try {
+            Entries entries(*this, nullptr);
+            auto apply = [&](const Batch& batch) {
+                Exec(conn.db, name, "SAVEPOINT batch");
+                const bool ok = RunSteps(batch, entries);
+                if (!ok) Exec(conn.db, name, "ROLLBACK TO batch");
+                Exec(conn.db, name, "RELEASE batch");
+                return ok;
+            };
+            for (const Batch& batch : kept) apply(batch);
+            if (extra) applied = apply(*extra);
+            Run(commit);
+        } catch (...) {
+            // A failed statement or COMMIT can leave the transaction open; undo all of it.
+            if (!sqlite3_get_autocommit(conn.db)) {
+                ResetOnExit reset(rollback.Get());
+                sqlite3_step(rollback.Get());
+            }
+            throw;
+        }
+        kept.clear();
+        return applied;
+    }
+
+    // Every entry as reads see it, sorted by key.
+    std::map<std::string, Value> All() {
+        std::map<std::string, Value> all;
+        {
+            sqlite3_stmt* stmt = dump.Get();
+            ResetOnExit reset(stmt);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) all[ColumnText(stmt, 0)] = Read(stmt, 1);
+            if (rc != SQLITE_DONE) FailRead();
+        }
+        if (!kept.empty()) {
+            for (auto& [key, value] : KeptOverlay().values) {
+                if (value) all[key] = *value;
+                else all.erase(key);
+            }
+        }
+        return all;
     }
 };
 
+namespace {
+
+// An entry as a batch step sees it: the batch's own writes so far, else the stored value.
+std::optional<Value> Find(PrefsStore::Impl& impl, PrefsStore::Entries::Overlay* overlay, std::string_view key) {
+    if (overlay)
+        if (auto it = overlay->values.find(key); it != overlay->values.end()) return it->second;
+    return impl.Stored(key);
+}
+
+}  // namespace
+
+int PrefsStore::Entries::GetInt(std::string_view key, int defaultValue) const {
+    const std::optional<Value> v = Find(m_impl, m_overlay, key);
+    if (!v || v->isFloat) return defaultValue;
+    return m_impl.ToInt(key, v->i);
+}
+
+float PrefsStore::Entries::GetFloat(std::string_view key, float defaultValue) const {
+    const std::optional<Value> v = Find(m_impl, m_overlay, key);
+    if (!v || !v->isFloat) return defaultValue;
+    return Impl::ToFloat(v->f);
+}
+
+bool PrefsStore::Entries::HasKey(std::string_view key) const {
+    return Find(m_impl, m_overlay, key).has_value();
+}
+
+void PrefsStore::Entries::SetInt(std::string_view key, int value) {
+    Value v;
+    v.i = value;
+    if (m_overlay) m_overlay->values[std::string(key)] = v;
+    else m_impl.Put(key, v);
+}
+
+void PrefsStore::Entries::SetFloat(std::string_view key, float value) {
+    if (std::isnan(value)) Fail(m_impl.name, "cannot store NaN under a key", Kind::BadValue);
+    Value v;
+    v.isFloat = true;
+    v.f = value;
+    if (m_overlay) m_overlay->values[std::string(key)] = v;
+    else m_impl.Put(key, v);
+}
+
+void PrefsStore::Entries::DeleteKey(std::string_view key) {
+    if (m_overlay) m_overlay->values[std::string(key)] = std::nullopt;
+    else m_impl.Remove(key);
+}
+
 PrefsStore::Batch& PrefsStore::Batch::SetInt(std::string_view key, int value) {
-    m_writes.push_back({Op::SetInt, std::string(key), value, 0.f});
-    return *this;
+    return Update([key = std::string(key), value](Entries& e) {
+        e.SetInt(key, value);
+        return true;
+    });
 }
 
 PrefsStore::Batch& PrefsStore::Batch::SetFloat(std::string_view key, float value) {
-    m_writes.push_back({Op::SetFloat, std::string(key), 0, value});
-    return *this;
+    return Update([key = std::string(key), value](Entries& e) {
+        e.SetFloat(key, value);
+        return true;
+    });
 }
 
 PrefsStore::Batch& PrefsStore::Batch::DeleteKey(std::string_view key) {
-    m_writes.push_back({Op::Delete, std::string(key), 0, 0.f});
+    return Update([key = std::string(key)](Entries& e) {
+        e.DeleteKey(key);
+        return true;
+    });
+}
+
+PrefsStore::Batch& PrefsStore::Batch::AddInt(std::string_view key, std::int64_t delta, int base) {
+    return Update([key = std::string(key), delta, base](Entries& e) {
+        const std::int64_t sum = static_cast<std::int64_t>(e.GetInt(key, base)) +
+                                 std::clamp<std::int64_t>(delta, std::numeric_limits<std::int32_t>::min() * 2LL,
+                                                          std::numeric_limits<std::int32_t>::max() * 2LL);
+        e.SetInt(key, static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
+                                                                std::numeric_limits<int>::max())));
+        return true;
+    });
+}
+
+PrefsStore::Batch& PrefsStore::Batch::Update(std::function<bool(Entries&)> step) {
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+PrefsStore::Batch& PrefsStore::Batch::Append(const Batch& other) {
+    m_steps.insert(m_steps.end(), other.m_steps.begin(), other.m_steps.end());
     return *this;
 }
 
 PrefsStore::PrefsStore(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 PrefsStore::~PrefsStore() = default;
 
-std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file) {
-    auto impl = std::make_unique<Impl>();
+namespace {
+
+// Removes the journal files that opening `file` created beside it (those not in `before`), so that
+// a refused store is left as it was found. A write-ahead log is removed only while empty.
+void RemoveCreatedSidecars(const fs::path& file, const std::array<bool, kSidecars.size()>& before) {
+    for (std::size_t i = 0; i < kSidecars.size(); ++i) {
+        if (before[i]) continue;
+        const std::string side = Sidecar(file, kSidecars[i]);
+        struct stat st;
+        if (::lstat(side.c_str(), &st) != 0) continue;
+        if (kSidecars[i] != "-shm" && st.st_size != 0) continue;
+        ::unlink(side.c_str());
+    }
+}
+
+std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, PrefsStore::Access access,
+                                               bool& foundEmpty);
+
+// Makes a new store at `file` (missing, or an empty file): complete, in WAL mode and on disk under
+// a temporary name first, then renamed into place.
+void CreateStore(const fs::path& file, const std::string& name) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    DirLock lock(dir, name);
+    // Another copy of the game may have made it while this one waited for the lock.
+    if (Look(file, name) == FileState::Store) return;
+
+    std::string temp = file.string() + ".new-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) Fail(name, "cannot create a new store: " + std::string(std::strerror(errno)));
+    ::close(fd);
+    auto discard = [&] {
+        ::unlink(temp.c_str());
+        for (auto suffix : kSidecars) ::unlink(Sidecar(temp, suffix).c_str());
+    };
+    try {
+        Connection conn;
+        OpenConnection(conn, name, temp.c_str(), SQLITE_OPEN_READWRITE);
+        Exec(conn.db, name, "PRAGMA synchronous = FULL");
+        Initialise(conn.db, name);
+        SwitchToWal(conn.db, name);
+        conn.Close();  // checkpoints, and removes the temporary file's -wal and -shm
+        SyncPath(temp, O_RDONLY);
+
+        // Journal files beside a missing or empty store belong to no store: SQLite would apply a
+        // leftover one to the new file. An empty one or an index is removed; one with content is
+        // moved aside (nothing that might hold a player's data is deleted).
+        for (auto suffix : kSidecars) {
+            const std::string side = Sidecar(file, suffix);
+            struct stat st;
+            if (::lstat(side.c_str(), &st) != 0) continue;
+            if (suffix == "-shm" || st.st_size == 0) {
+                ::unlink(side.c_str());
+            } else {
+                const std::string moved = MoveAside(side, "orphaned", name);
+                Log::Warning("prefs store " + name + ": moved a journal left without its store to " + moved);
+            }
+        }
+        if (::rename(temp.c_str(), file.c_str()) != 0)
+            Fail(name, "cannot put the new store in place: " + std::string(std::strerror(errno)));
+        ::fsync(lock.Fd());
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, PrefsStore::Access access,
+                                               bool& foundEmpty) {
+    auto impl = std::make_unique<PrefsStore::Impl>();
     impl->path = file;
     impl->name = file.string();
     const std::string& name = impl->name;
+    foundEmpty = false;
 
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) Fail(name, "cannot read: " + ec.message());
-    if (fs::exists(status)) {
-        if (!fs::is_regular_file(status)) Fail(name, "not a regular file");
-        const auto size = fs::file_size(file, ec);
-        if (ec) Fail(name, "cannot read: " + ec.message());
-        if (size > 0) {
-            // Look with a read-only connection first, so a file that is not ours is never written.
-            CheckHeader(file, name);
-            Connection look;
-            OpenConnection(look, name, file.c_str(), SQLITE_OPEN_READONLY);
-            Validate(look.db, name);
-        }
-    }
+    std::array<bool, kSidecars.size()> before{};
+    for (std::size_t i = 0; i < kSidecars.size(); ++i) before[i] = Exists(Sidecar(file, kSidecars[i]));
+    // A hot journal (a crash in the middle of a write in rollback mode) may have left the file
+    // half-written, its header too; SQLite rolls it back on the first read, and the file is looked
+    // at after that.
+    const bool maybeHotJournal = before[2];
+    if (!maybeHotJournal) CheckHeader(file, name);
 
-    OpenConnection(impl->conn, name, file.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    OpenConnection(impl->conn, name, file.c_str(), SQLITE_OPEN_READWRITE);
     sqlite3* db = impl->conn.db;
-    // The file may have been swapped since the look above; until it is checked again, closing
-    // must not checkpoint anything into it.
+    // Until the file is found sound, closing must not checkpoint anything into it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Another copy of the game holding the write lock briefly should not fail a save.
     sqlite3_busy_timeout(db, 1000);
-    Exec(db, name, "PRAGMA synchronous = FULL");
-    if (QueryInt(db, name, "PRAGMA page_count") == 0) {
-        // A new store is set up in one transaction before switching to WAL, so a crash midway
-        // leaves either an empty file or a complete store.
-        Initialise(db, name);
-    } else {
+    try {
+        // The first read rolls a hot journal back.
+        if (QueryInt(db, name, "PRAGMA page_count") == 0) {
+            // A store caught half-made by a crash, rolled back to nothing.
+            impl->conn.Close();
+            RemoveCreatedSidecars(file, before);
+            foundEmpty = true;
+            return nullptr;
+        }
+        if (maybeHotJournal) CheckHeader(file, name);
         Validate(db, name);
+    } catch (...) {
+        impl->conn.Close();
+        RemoveCreatedSidecars(file, before);
+        throw;
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-    {
-        Statement journal(db, name, "PRAGMA journal_mode = WAL");
-        if (sqlite3_step(journal.Get()) != SQLITE_ROW) Fail(name, SqliteMessage(db));
-        const std::string mode = ColumnText(journal.Get(), 0);
-        if (mode != "wal") Fail(name, "cannot use a WAL journal here (journal mode is " + mode + ")");
+    if (access == PrefsStore::Access::ReadWrite) {
+        // Found out now, not at the first win: a file this user may not write, or a lock that
+        // another process holds for longer than the busy timeout.
+        if (sqlite3_db_readonly(db, "main") == 1) Fail(name, "cannot write: the file is read-only");
+        Exec(db, name, "PRAGMA synchronous = FULL");
+        // A store made by an older build may still use a rollback journal.
+        SwitchToWal(db, name);
+        try {
+            Exec(db, name, "BEGIN IMMEDIATE");
+            Exec(db, name, "COMMIT");
+        } catch (const PrefsError& e) {
+            Fail(name, std::string("cannot write: ") + e.what(), e.kind());
+        }
+        // Setting the mode again after the switch keeps FULL syncing of every WAL commit.
+        Exec(db, name, "PRAGMA synchronous = FULL");
     }
-    // Setting the mode again after the switch keeps FULL syncing of every WAL commit.
-    Exec(db, name, "PRAGMA synchronous = FULL");
     impl->Prepare();
-    return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(impl)));
+    return impl;
+}
+
+}  // namespace
+
+std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file, Access access) {
+    const std::string name = file.string();
+    for (int attempt = 0;; ++attempt) {
+        const FileState state = Look(file, name);
+        if (state != FileState::Store) {
+            // Nothing stored yet: a tool that only reads creates nothing.
+            if (access == Access::Read) {
+                auto store = InMemory();
+                store->m_impl->path = file;
+                store->m_impl->name = name;
+                return store;
+            }
+            CreateStore(file, name);
+        }
+        bool foundEmpty = false;
+        auto impl = OpenExisting(file, access, foundEmpty);
+        if (impl) return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(impl)));
+        if (attempt > 0) Fail(name, "a new store was found empty after it was made");
+    }
+}
+
+PrefsStore::Repaired PrefsStore::Repair(const fs::path& file) {
+    try {
+        return {Open(file), std::nullopt};
+    } catch (const PrefsError& e) {
+        if (e.kind() != Kind::Damaged) throw;
+    }
+    const std::string name = file.string();
+    const std::string moved = MoveAside(name, "damaged", name);
+    // The journal files go with it, under the same new name, so the pair still opens together.
+    for (auto suffix : kSidecars) {
+        const std::string side = Sidecar(file, suffix);
+        if (Exists(side) && !RenameNoReplace(side, moved + std::string(suffix), name))
+            Fail(name, "cannot move " + side + " aside: " + moved + std::string(suffix) + " exists");
+    }
+    return {Open(file), fs::path(moved)};
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::InMemory() {
@@ -354,82 +809,81 @@ const fs::path& PrefsStore::Path() const {
 }
 
 int PrefsStore::GetInt(std::string_view key, int defaultValue) const {
-    ResetOnExit reset(m_impl->get.Get());
-    if (m_impl->Find(key) != kKindInt) return defaultValue;
-    return static_cast<int>(sqlite3_column_int64(m_impl->get.Get(), 1));
+    const std::optional<Value> v = m_impl->Lookup(key);
+    if (!v || v->isFloat) return defaultValue;
+    return m_impl->ToInt(key, v->i);
 }
 
 float PrefsStore::GetFloat(std::string_view key, float defaultValue) const {
-    ResetOnExit reset(m_impl->get.Get());
-    if (m_impl->Find(key) != kKindFloat) return defaultValue;
-    return static_cast<float>(sqlite3_column_double(m_impl->get.Get(), 1));
+    const std::optional<Value> v = m_impl->Lookup(key);
+    if (!v || !v->isFloat) return defaultValue;
+    return Impl::ToFloat(v->f);
 }
 
 bool PrefsStore::HasKey(std::string_view key) const {
-    ResetOnExit reset(m_impl->get.Get());
-    return m_impl->Find(key) != -1;
+    return m_impl->Lookup(key).has_value();
 }
 
 std::vector<std::string> PrefsStore::Keys() const {
-    sqlite3_stmt* stmt = m_impl->keys.Get();
-    ResetOnExit reset(stmt);
     std::vector<std::string> keys;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) keys.push_back(ColumnText(stmt, 0));
-    if (rc != SQLITE_DONE) m_impl->FailRead();
+    for (auto& entry : m_impl->All()) keys.push_back(entry.first);
     return keys;
 }
 
 std::vector<std::pair<std::string, std::string>> PrefsStore::Dump() const {
-    sqlite3_stmt* stmt = m_impl->dump.Get();
-    ResetOnExit reset(stmt);
     std::vector<std::pair<std::string, std::string>> entries;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (auto& [key, v] : m_impl->All()) {
         std::string value;
-        if (sqlite3_column_int(stmt, 1) == kKindInt) {
-            value = std::to_string(static_cast<int>(sqlite3_column_int64(stmt, 2)));
+        if (!v.isFloat) {
+            // As stored, also past the 32-bit range: a bug report should show the file's content.
+            value = std::to_string(v.i);
         } else {
             char text[32];
-            std::snprintf(text, sizeof text, "%.9g",
-                          static_cast<double>(static_cast<float>(sqlite3_column_double(stmt, 2))));
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(Impl::ToFloat(v.f)));
             value = text;
         }
-        entries.emplace_back(ColumnText(stmt, 0), std::move(value));
+        entries.emplace_back(key, std::move(value));
     }
-    if (rc != SQLITE_DONE) m_impl->FailRead();
     return entries;
 }
 
 void PrefsStore::SetInt(std::string_view key, int value) {
-    m_impl->Apply({Batch::Op::SetInt, std::string(key), value, 0.f});
+    Commit(Batch().SetInt(key, value));
 }
 
 void PrefsStore::SetFloat(std::string_view key, float value) {
-    const Batch::Write write{Batch::Op::SetFloat, std::string(key), 0, value};
-    m_impl->CheckWrite(write);
-    m_impl->Apply(write);
+    Commit(Batch().SetFloat(key, value));
 }
 
 void PrefsStore::DeleteKey(std::string_view key) {
-    m_impl->Apply({Batch::Op::Delete, std::string(key), 0, 0.f});
+    Commit(Batch().DeleteKey(key));
 }
 
-void PrefsStore::Commit(const Batch& batch) {
-    if (batch.m_writes.empty()) return;
-    for (const auto& write : batch.m_writes) m_impl->CheckWrite(write);
-    m_impl->Run(m_impl->begin);
-    try {
-        for (const auto& write : batch.m_writes) m_impl->Apply(write);
-        m_impl->Run(m_impl->commit);
-    } catch (...) {
-        // A failed statement or COMMIT can leave the transaction open; undo all of it.
-        if (!sqlite3_get_autocommit(m_impl->conn.db)) {
-            ResetOnExit reset(m_impl->rollback.Get());
-            sqlite3_step(m_impl->rollback.Get());
-        }
-        throw;
+bool PrefsStore::Commit(const Batch& batch) {
+    if (batch.Empty() && m_impl->kept.empty()) return true;
+    return m_impl->ApplyAll(&batch);
+}
+
+bool PrefsStore::CommitOrKeep(const Batch& batch) {
+    if (batch.Empty() && m_impl->kept.empty()) return true;
+    {
+        // A bad value is the caller's fault and is refused at once, never kept.
+        Entries::Overlay overlay = m_impl->KeptOverlay();
+        Entries entries(*m_impl, &overlay);
+        Impl::RunSteps(batch, entries);
     }
+    try {
+        return m_impl->ApplyAll(&batch);
+    } catch (const PrefsError& e) {
+        if (e.kind() == Kind::BadValue) throw;
+        m_impl->kept.push_back(batch);
+        Log::Warning(std::string(e.what()) + "; the change is kept in memory and written with the next one");
+        return false;
+    }
+}
+
+std::size_t PrefsStore::KeptBatches() const {
+    return m_impl->kept.size();
 }
 
 }  // namespace Platform

@@ -39,7 +39,7 @@ void SessionController::Start() {
 void SessionController::StartSession() {
     m_SessionStartTime = Platform::Application::UtcNow();
     if (SceneController* controller = scene()) {
-        controller->Load(Platform::Prefs::GetInt(Key::NextLevel, 1), Menu::PageType::Loading, false);
+        controller->Load(GameController::StoredNextLevel(), Menu::PageType::Loading, false);
         // Written as soon as the load has been started, not when it has finished.
         Platform::Log::Info("Loaded");
     }

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
+
 #include <sstream>
 
 #include "platform/Prefs.h"
@@ -112,6 +114,96 @@ TEST_F(ExecutableTest, EverySceneOfTheBuildIsCheckedAtStartUp) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(data)) << r.out;
     }
+}
+
+// `stopgo prefs` where the data folder is not a folder: exit 1 naming it, never an empty listing.
+TEST_F(ExecutableTest, PrefsOnADataFolderThatIsNoFolderExitsOneWithItsPath) {
+    std::ofstream(dir / "file") << "x";
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    for (const char* name : {"file", "dangling"}) {
+        RunResult r = Stopgo("prefs --data-dir " + (dir / name).string());
+        EXPECT_EQ(r.status, 1) << name << "\n" << r.out;
+        EXPECT_NE(r.out.find("data directory " + (dir / name).string() + ": "), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(Stopgo("prefs --data-dir " + (dir / "none").string()).status, 0) << "nothing stored yet";
+    EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// A damaged store stops the game with its path and is left as it was; `stopgo prefs --repair`
+// moves it aside, prints both names, and the game then starts on a fresh store.
+TEST_F(ExecutableTest, ADamagedStoreIsRefusedAndRepairMovesItAside) {
+    {
+        auto store = Platform::PrefsStore::Open(dir / "prefs.sqlite3");
+        for (int i = 0; i < 300; ++i) store->SetInt("key" + std::to_string(i), i);
+    }
+    const std::string cut = ReadFile(dir / "prefs.sqlite3").substr(0, 6000);
+    std::ofstream(dir / "prefs.sqlite3", std::ios::binary | std::ios::trunc) << cut;
+    const std::string file = (dir / "prefs.sqlite3").string();
+    for (const std::string args : {"--headless --frames 1", "prefs"}) {
+        RunResult r = Stopgo(args + " --data-dir " + dir.string());
+        EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find("prefs store " + file + ": "), std::string::npos) << r.out;
+        EXPECT_EQ(ReadFile(file), cut);
+        EXPECT_FALSE(fs::exists(file + "-wal") || fs::exists(file + "-shm")) << args;
+    }
+    RunResult r = Stopgo("prefs --repair --data-dir " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    ASSERT_EQ(first.rfind("moved the damaged store " + file + " to ", 0), 0u) << r.out;
+    const std::string movedTo = first.substr(first.rfind(" to ") + 4);
+    EXPECT_EQ(movedTo.rfind(file + ".damaged-", 0), 0u) << movedTo;
+    EXPECT_EQ(ReadFile(movedTo), cut) << movedTo;
+    EXPECT_NE(r.out.find("started a fresh store at " + file + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Stopgo("prefs --data-dir " + dir.string()).status, 0);
+    r = Stopgo("prefs --repair --data-dir " + dir.string());
+    EXPECT_EQ(r.out, "the store " + file + " is sound; nothing to repair\n");
+}
+
+// A store another process keeps locked is found at start-up, not at the first win.
+TEST_F(ExecutableTest, AStoreThatCannotBeWrittenStopsTheStartWithItsPath) {
+    const fs::path file = dir / "prefs.sqlite3";
+    Platform::PrefsStore::Open(file)->SetInt("coins", 3);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RunResult r = Stopgo("--headless --frames 1 --data-dir " + dir.string());
+    sqlite3_close(other);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("prefs store " + file.string() + ": cannot write"), std::string::npos) << r.out;
+}
+
+// A stored level this build does not have: level 1 is played, with a warning, and the rest of the
+// store is kept.
+TEST_F(ExecutableTest, AStoredLevelOutsideTheBuildPlaysLevelOne) {
+    for (int stored : {0, 7, 99999, -1}) {
+        SCOPED_TRACE(stored);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            auto store = Platform::PrefsStore::Open(dir / "prefs.sqlite3");
+            store->SetInt("nextLevel", stored);
+            store->SetInt("coins", 500);
+        }
+        RunResult r = Stopgo("--headless --bot win --levels 1 --seed 3 --data-dir " + dir.string() + " --log " +
+                             (dir / "log.txt").string());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("level 1 scene 1: won"), std::string::npos) << r.out;
+        EXPECT_NE(ReadFile(dir / "log.txt").find("warning\tstored \"nextLevel\" " + std::to_string(stored) +
+                                                 " is not a level of this build"),
+                  std::string::npos);
+        auto store = Platform::PrefsStore::Open(dir / "prefs.sqlite3");
+        EXPECT_EQ(store->GetInt("nextLevel"), 2);
+        EXPECT_GT(store->GetInt("coins"), 500) << "kept, and the reward paid in";
+    }
+}
+
+// Analytics is telemetry: a data folder where analytics.jsonl cannot be written plays on.
+TEST_F(ExecutableTest, AnAnalyticsFileThatCannotBeWrittenPlaysOn) {
+    fs::create_directories(dir / "analytics.jsonl");  // a folder where the file should be
+    RunResult r = Stopgo("--headless --bot win --levels 1 --seed 3 --data-dir " + dir.string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("level 1 scene 1: won"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("analytics " + (dir / "analytics.jsonl").string()), std::string::npos) << r.out;
 }
 
 }  // namespace

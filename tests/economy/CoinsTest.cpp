@@ -117,15 +117,17 @@ protected:
     CoinsManager* wallet = nullptr;
 };
 
-// The count is read from "coins" at creation, shown in the counter, and written back at once by
-// every change; the checks accept equality. A second wallet leaves the registration alone.
+// The count is read from "coins" at creation, shown in the counter, and stored at once by every
+// change; the checks accept equality. A spend the stored count does not cover is refused. A second
+// wallet leaves the registration alone.
 TEST_F(Coins, StoredCountIsShownCheckedAndWrittenAtOnce) {
     struct Case {
         const char* what;
         bool stored;
         int start;
+        int afterSpends;  // after three spends of 60 from start + 150
     };
-    for (const Case& c : {Case{"first start", false, 0}, Case{"40 stored", true, 40}}) {
+    for (const Case& c : {Case{"first start", false, 0, 30}, Case{"40 stored", true, 40, 10}}) {
         SCOPED_TRACE(c.what);
         // Each case from a fresh engine with a fresh store.
         engine.reset();
@@ -144,17 +146,17 @@ TEST_F(Coins, StoredCountIsShownCheckedAndWrittenAtOnce) {
         EXPECT_TRUE(CoinsManager::CanSpendCoins(c.start + 150));
         EXPECT_FALSE(CoinsManager::CanSpendCoins(c.start + 151));
 
-        // Spending has no check of its own: three spends of 60 from 150 go below zero.
+        // Three spends of 60: from 150 the third would go below zero and is refused.
         for (int i = 0; i < 3; ++i) Click("Spend");
-        EXPECT_EQ(CoinsManager::GetCoins(), c.start - 30);
-        EXPECT_EQ(Counter(), std::to_string(c.start - 30));
-        EXPECT_EQ(engine->GetPrefs().GetInt(Key::Coins, -1), c.start - 30);
+        EXPECT_EQ(CoinsManager::GetCoins(), c.afterSpends);
+        EXPECT_EQ(Counter(), std::to_string(c.afterSpends));
+        EXPECT_EQ(engine->GetPrefs().GetInt(Key::Coins, -1), c.afterSpends);
     }
 }
 
-// A count at the edge of the 32-bit range stays at the edge instead of flipping sign: a win at
-// the top of the range leaves a full wallet, a spend at the bottom leaves the lowest count, and the
-// store holds what the counter shows.
+// A count at the edge of the 32-bit range never flips sign: a win at the top of the range leaves a
+// full wallet, a spend from a count below zero is refused, and the store holds what the counter
+// shows.
 TEST_F(Coins, CountStopsAtTheEdgesOfItsRange) {
     struct Case {
         const char* what;
@@ -164,7 +166,7 @@ TEST_F(Coins, CountStopsAtTheEdgesOfItsRange) {
     };
     constexpr int kTop = std::numeric_limits<int32_t>::max();
     constexpr int kBottom = std::numeric_limits<int32_t>::min();
-    for (const Case& c : {Case{"pay at the top", kTop - 100, "Pay", kTop}, Case{"spend at the bottom", kBottom + 10, "Spend", kBottom}}) {
+    for (const Case& c : {Case{"pay at the top", kTop - 100, "Pay", kTop}, Case{"spend at the bottom", kBottom + 10, "Spend", kBottom + 10}}) {
         SCOPED_TRACE(c.what);
         engine.reset();
         engine = std::make_unique<Engine>();

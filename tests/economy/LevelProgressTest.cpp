@@ -148,14 +148,15 @@ TEST_F(LevelProgressTest, WithMoreThanFiveHoldersTheFillPassesOneBeforeTheGroupC
     ExpectUnlockedPrefix(1);
 }
 
-TEST_F(LevelProgressTest, QuittingWritesTheCurrentValuesAgain) {
+TEST_F(LevelProgressTest, QuittingStoresOnlyWhatTheStoreLacks) {
     Load(5);
     bar->SetLevelProgress();
-    // Something else changed the store since: quitting puts the bar's own values back.
+    // Something else (another copy of the game) changed the store since: quitting never writes the
+    // bar's older values over it, and fills in only what is missing.
     Prefs::SetInt("ReachLevelInGroup", 4);
     Prefs::DeleteKey("progress");
     engine.Quit();
-    ExpectStored(1, 2, 0.25f);
+    ExpectStored(1, 4, 0.25f);
 }
 
 TEST_F(LevelProgressTest, AStoredReachedCountAboveTheHolderCountMarksEveryHolderAndNoMore) {

@@ -42,10 +42,14 @@ TEST(GameControllerCounters, WinsAdvanceAndWrapOverTheBuild) {
     const WinCase cases[] = {
         {"three levels from an empty store", 4, -1, {2, 3, 1, 2}},
         {"one level", 2, -1, {1, 1, 1}},
-        {"stored beyond the last level is never wrapped", 4, 7, {8, 9}},
+        // A store written by a build with more levels: played as level 1 (with a warning).
+        {"stored beyond the last level counts as level 1", 4, 7, {2, 3, 1}},
+        {"stored below the first level counts as level 1", 4, 0, {2, 3}},
+        {"stored far beyond", 4, 99999, {2}},
     };
     for (const WinCase& c : cases) {
         SCOPED_TRACE(c.name);
+        LogCapture log;
         Engine engine;
         engine.SetSceneLibrary(BuildOf(c.scenes));
         if (c.storedNext >= 0) engine.GetPrefs().SetInt(Key::NextLevel, c.storedNext);
@@ -55,7 +59,12 @@ TEST(GameControllerCounters, WinsAdvanceAndWrapOverTheBuild) {
         gc->timer = timer;
         engine.Frame(1.0 / 60);
         ASSERT_EQ(GameController::instance.Get(), gc);
-        EXPECT_EQ(gc->NextLevel(), c.storedNext >= 0 ? c.storedNext : 1);
+        const bool inBuild = c.storedNext >= 1 && c.storedNext < c.scenes;
+        EXPECT_EQ(gc->NextLevel(), inBuild ? c.storedNext : 1);
+        const bool warned = log->Contains("stored \"nextLevel\" " + std::to_string(c.storedNext) +
+                                          " is not a level of this build (1 to " + std::to_string(c.scenes - 1) +
+                                          "); playing level 1");
+        EXPECT_EQ(warned, c.storedNext >= 0 && !inBuild);
         EXPECT_EQ(gc->levelUI, 1);
         EXPECT_FALSE(clock.ActiveSelf()) << "the clock is hidden until the level starts";
 

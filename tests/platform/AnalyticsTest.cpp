@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Analytics.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -104,7 +105,9 @@ TEST(Analytics, EscapesLevelText) {
     }
 }
 
-TEST(Analytics, AFailedWriteNamesTheFile) {
+// Analytics is telemetry: a write that fails logs one warning naming the file and the reason, and
+// the game plays on; once the file can be written again the events are recorded again.
+TEST(Analytics, AFailedWriteLogsOneWarningNamingTheFileAndPlaysOn) {
     TempDir dir;
     const std::vector<std::pair<fs::path, const char*>> cases{
         {"/dev/full", "No space left"},
@@ -112,15 +115,26 @@ TEST(Analytics, AFailedWriteNamesTheFile) {
     };
     for (const auto& [path, reason] : cases) {
         if (path == "/dev/full" && !fs::exists(path)) continue;
+        SCOPED_TRACE(path.string());
+        Platform::LogCapture log;
         Analytics analytics(path);
-        try {
-            analytics.GameFinished(true, 1, "1");
-            ADD_FAILURE() << "no error writing to " << path;
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
-        }
+        EXPECT_NO_THROW(analytics.GameStarted("1"));
+        EXPECT_NO_THROW(analytics.GameFinished(true, 1, "2"));
+        ASSERT_EQ(log->lines.size(), 1u) << "one warning for the failing streak";
+        EXPECT_EQ(log->lines[0].level, Platform::LogLevel::Warning);
+        EXPECT_NE(log->lines[0].text.find(path.string()), std::string::npos) << log->lines[0].text;
+        EXPECT_NE(log->lines[0].text.find(reason), std::string::npos) << log->lines[0].text;
     }
+
+    // The folder appears: the next event is recorded.
+    Platform::LogCapture log;
+    const fs::path file = dir.Path() / "late" / Analytics::FileName;
+    Analytics analytics(file);
+    analytics.GameStarted("1");
+    fs::create_directory(dir.Path() / "late");
+    analytics.GameStarted("2");
+    EXPECT_EQ(ReadAll(file), "{\"event\":\"game_started\",\"level\":\"2\"}\n");
+    EXPECT_EQ(log->lines.size(), 1u);
 }
 
 }  // namespace

@@ -19,7 +19,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
+#include <random>
+#include <thread>
+
 #include "platform/DataDir.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
 
 namespace {
@@ -259,7 +265,7 @@ TEST(PrefsStore, RefusesFilesThatAreNotOursAndLeavesThemAlone) {
          [](const fs::path& f) {
              WriteBytes(f, std::string("SQLite format 3\0", 16) + std::string(4080, '\x5a'));
          },
-         "not a database"},
+         "not a prefs store"},
         {"another program's database",
          [&](const fs::path& f) { RawSql(f, schema + "INSERT INTO prefs VALUES ('a', 0, 1);"); },
          "application_id"},
@@ -362,6 +368,386 @@ TEST(PrefsStore, DumpWritesIntsInDecimalAndFloatsSoTheyReadBack) {
     }
 }
 
+// ---- crashes, damage, other processes -------------------------------------------------------
+
+// The journal files SQLite may keep beside `file` that are there now.
+std::vector<std::string> SidecarsOf(const fs::path& file) {
+    std::vector<std::string> found;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (fs::exists(file.string() + suffix)) found.push_back(suffix);
+    return found;
+}
+
+// What SQLite's own integrity check says of a copy of `file` (the file itself is not opened).
+std::string IntegrityOfCopy(const fs::path& file, const fs::path& scratch) {
+    fs::copy_file(file, scratch, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(scratch.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK) {
+            const int rc = sqlite3_step(stmt);
+            verdict = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                                       : sqlite3_errmsg(db);
+        } else {
+            verdict = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);
+    return verdict;
+}
+
+// A store like a player's after some play: the game's counters, a few bought skins, settings.
+void MakeRealisticStore(const fs::path& file) {
+    auto store = PrefsStore::Open(file);
+    PrefsStore::Batch batch;
+    batch.SetInt("coins", 1234).SetInt("nextLevel", 3).SetInt("levelUi", 27).SetInt("currentSkin", 2);
+    batch.SetInt("FirstLevelInGroup", 26).SetInt("ReachLevelInGroup", 2).SetFloat("progress", 0.25f);
+    batch.SetInt("score", 205).SetInt("highscore", 323);
+    for (int i = 0; i < 8; ++i) batch.SetInt(std::to_string(i) + "Item" + std::to_string(i), i % 2);
+    store->Commit(batch);
+}
+
+TEST(PrefsStore, AHotJournalLeftByACrashIsRolledBack) {
+    // A copy of the game killed in the middle of a write in rollback-journal mode (as an older build
+    // made its new stores): on a file that was empty before, and on a store with progress in it.
+    struct Case {
+        const char* name;
+        bool hadProgress;
+    };
+    for (const Case& c : {Case{"first start", false}, Case{"store with progress", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.Path() / "prefs.sqlite3";
+        if (c.hadProgress) {
+            MakeRealisticStore(file);
+            RawSql(file, "PRAGMA journal_mode = DELETE;");
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            // A tiny cache makes SQLite write pages into the file before the commit.
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN;"
+                         "CREATE TABLE IF NOT EXISTS prefs (key TEXT NOT NULL PRIMARY KEY, kind INTEGER NOT NULL "
+                         "CHECK (kind IN (0, 1)), value NOT NULL) WITHOUT ROWID;"
+                         "PRAGMA application_id = 1397182534; PRAGMA user_version = 1;"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                         " INSERT OR REPLACE INTO prefs SELECT 'k' || i, 0, i FROM n;"
+                         "UPDATE prefs SET value = 0 WHERE key = 'coins';",
+                         nullptr, nullptr, nullptr);
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(fs::exists(file.string() + "-journal")) << "the crash left a hot journal";
+
+        auto store = PrefsStore::Open(file);
+        EXPECT_FALSE(store->HasKey("k1")) << "the crashed transaction is undone";
+        EXPECT_EQ(store->GetInt("coins", -1), c.hadProgress ? 1234 : -1);
+        store->SetInt("after", 1);
+        store.reset();
+        EXPECT_EQ(PrefsStore::Open(file)->GetInt("after"), 1);
+        EXPECT_EQ(SidecarsOf(file), std::vector<std::string>{}) << "closed cleanly";
+    }
+}
+
+TEST(PrefsStore, ANewStoreIsMadeWholeUnderAnotherNameAndMovedIntoPlace) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    // Journal files of a store that is gone must not be applied to the new one.
+    WriteBytes(file.string() + "-journal", "stale journal");
+    WriteBytes(file.string() + "-wal", "");
+    PrefsStore::Open(file)->SetInt("coins", 7);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u) << "the store and the stale journal moved aside; no temporary file left";
+    EXPECT_EQ(names[0], "prefs.sqlite3");
+    EXPECT_EQ(names[1].rfind("prefs.sqlite3-journal.orphaned-", 0), 0u) << names[1];
+    EXPECT_EQ(PrefsStore::Open(file)->GetInt("coins"), 7);
+}
+
+// Refuses `file` as damaged, naming it, with its bytes unchanged and nothing created beside it.
+void ExpectRefusedUntouched(const fs::path& file, const char* what) {
+    const std::string bytes = ReadBytes(file);
+    const auto sidecars = SidecarsOf(file);
+    try {
+        PrefsStore::Open(file);
+        ADD_FAILURE() << what << ": opened";
+    } catch (const PrefsError& error) {
+        EXPECT_NE(std::string(error.what()).find("prefs store " + file.string() + ": "), std::string::npos)
+            << error.what();
+        EXPECT_EQ(error.kind(), PrefsError::Kind::Damaged) << what << ": " << error.what();
+    }
+    EXPECT_EQ(ReadBytes(file), bytes) << what;
+    EXPECT_EQ(SidecarsOf(file), sidecars) << what << ": files left beside a refused store";
+}
+
+TEST(PrefsStore, ADamagedStoreIsRefusedWholeAndLeftAsItWas) {
+    TempDir dir;
+    const fs::path pristine = dir.Path() / "pristine.sqlite3";
+    MakeRealisticStore(pristine);
+    const std::string good = ReadBytes(pristine);
+    ASSERT_GE(good.size(), 8192u);
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+
+    // The plain cases first: cut short, a page zeroed, a b-tree page header broken.
+    const std::vector<std::pair<const char*, std::string>> plain{
+        {"cut to 6000 bytes", good.substr(0, 6000)},
+        {"second page zeroed", good.substr(0, 4096) + std::string(4096, '\0') + good.substr(8192)},
+        {"second page's header broken", good.substr(0, 4096) + "\x07" + good.substr(4097)},
+    };
+    for (const auto& [what, bytes] : plain) {
+        WriteBytes(file, bytes);
+        ExpectRefusedUntouched(file, what);
+    }
+
+    // A corpus of random damage: whatever SQLite's integrity check finds fault with is refused,
+    // untouched; what opens passes the check.
+    std::mt19937 random(20261225);
+    int refused = 0;
+    for (int n = 0; n < 150; ++n) {
+        std::string bytes = good;
+        std::string what;
+        switch (n % 3) {
+            case 0: {
+                const int flips = 1 + static_cast<int>(random() % 8);
+                for (int f = 0; f < flips; ++f) bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
+                what = "bit flips";
+                break;
+            }
+            case 1: bytes.resize(1 + random() % (bytes.size() - 1)); what = "truncated"; break;
+            default: {
+                const std::size_t at = random() % bytes.size();
+                const std::size_t length = std::min<std::size_t>(1 + random() % 512, bytes.size() - at);
+                std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), length, '\0');
+                what = "zeroed range";
+            }
+        }
+        WriteBytes(file, bytes);
+        const std::string verdict = IntegrityOfCopy(file, dir.Path() / "scratch.sqlite3");
+        std::optional<PrefsError::Kind> kind;
+        try {
+            PrefsStore::Open(file, PrefsStore::Access::Read);
+        } catch (const PrefsError& error) {
+            kind = error.kind();
+        }
+        const std::string label = what + " #" + std::to_string(n) + " (integrity check: " + verdict + ")";
+        if (verdict != "ok") {
+            EXPECT_TRUE(kind.has_value()) << label << ": a damaged store was accepted";
+        }
+        if (kind) {
+            ++refused;
+            EXPECT_EQ(ReadBytes(file), bytes) << label;
+            EXPECT_EQ(SidecarsOf(file), std::vector<std::string>{}) << label;
+        }
+        for (const char* suffix : {"-wal", "-shm"}) fs::remove(file.string() + suffix);
+    }
+    EXPECT_GT(refused, 30) << "the corpus holds damage the store must refuse";
+}
+
+TEST(PrefsStore, RepairMovesADamagedStoreAsideAndStartsAFreshOne) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    MakeRealisticStore(file);
+    // A sound store is left alone.
+    auto sound = PrefsStore::Repair(file);
+    EXPECT_FALSE(sound.movedTo);
+    EXPECT_EQ(sound.store->GetInt("coins"), 1234);
+    sound.store.reset();
+
+    const std::string damaged = ReadBytes(file).substr(0, 6000);
+    WriteBytes(file, damaged);
+    auto repaired = PrefsStore::Repair(file);
+    ASSERT_TRUE(repaired.movedTo);
+    EXPECT_EQ(repaired.movedTo->parent_path(), dir.Path());
+    EXPECT_EQ(repaired.movedTo->filename().string().rfind("prefs.sqlite3.damaged-", 0), 0u) << *repaired.movedTo;
+    EXPECT_EQ(ReadBytes(*repaired.movedTo), damaged) << "nothing is deleted";
+    EXPECT_TRUE(repaired.store->Keys().empty());
+    repaired.store->SetInt("coins", 1);
+    repaired.store.reset();
+    EXPECT_EQ(PrefsStore::Open(file)->GetInt("coins"), 1);
+
+    // A store of a newer build is not for this one to move.
+    RawSql(file, "PRAGMA user_version = 2;");
+    EXPECT_THROW(PrefsStore::Repair(file), PrefsError);
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(PrefsStore, ASymbolicLinkIsRefusedAndItsTargetLeftAlone) {
+    TempDir dir;
+    const fs::path target = dir.Path() / "elsewhere.sqlite3";
+    MakeRealisticStore(target);
+    const std::string bytes = ReadBytes(target);
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    fs::create_symlink(target, file);
+    for (auto access : {PrefsStore::Access::ReadWrite, PrefsStore::Access::Read}) {
+        try {
+            PrefsStore::Open(file, access);
+            ADD_FAILURE() << "opened through a link";
+        } catch (const PrefsError& error) {
+            EXPECT_NE(std::string(error.what()).find(file.string() + ": is a symbolic link"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(target), bytes);
+    EXPECT_EQ(SidecarsOf(target), std::vector<std::string>{});
+}
+
+TEST(PrefsStore, AStoreThatCannotBeWrittenIsFoundAtOpenAndAWriteFailingInPlayIsKept) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    auto store = PrefsStore::Open(file);
+    store->SetInt("coins", 100);
+
+    // Another process holds the write lock for longer than the store waits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        PrefsStore::Open(file);
+        ADD_FAILURE() << "opened a store it cannot write";
+    } catch (const PrefsError& error) {
+        EXPECT_NE(std::string(error.what()).find(file.string() + ": cannot write"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(PrefsStore::Open(file, PrefsStore::Access::Read)->GetInt("coins"), 100) << "listing still works";
+
+    // During play: warned, kept in memory where reads see it, written with the next write.
+    Platform::LogCapture log;
+    EXPECT_FALSE(store->CommitOrKeep(PrefsStore::Batch().AddInt("coins", 250)));
+    EXPECT_FALSE(store->CommitOrKeep(PrefsStore::Batch().SetInt("levelUi", 2).DeleteKey("gone")));
+    EXPECT_EQ(store->KeptBatches(), 2u);
+    ASSERT_EQ(log->lines.size(), 2u);
+    EXPECT_EQ(log->lines[0].level, Platform::LogLevel::Warning);
+    EXPECT_NE(log->lines[0].text.find(file.string()), std::string::npos) << log->lines[0].text;
+    EXPECT_NE(log->lines[0].text.find("kept in memory"), std::string::npos) << log->lines[0].text;
+    EXPECT_EQ(store->GetInt("coins"), 350);
+    EXPECT_EQ(store->Dump(), (std::vector<std::pair<std::string, std::string>>{{"coins", "350"}, {"levelUi", "2"}}));
+
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE prefs SET value = value + 5 WHERE key = 'coins'; COMMIT", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store->CommitOrKeep(PrefsStore::Batch().SetInt("currentSkin", 1)));
+    EXPECT_EQ(store->KeptBatches(), 0u);
+    store.reset();
+    auto reopened = PrefsStore::Open(file);
+    EXPECT_EQ(reopened->GetInt("coins"), 355) << "the kept change applied on top of the other process's";
+    EXPECT_EQ(reopened->GetInt("levelUi"), 2);
+    EXPECT_EQ(reopened->GetInt("currentSkin"), 1);
+}
+
+TEST(PrefsStore, CountersChangeInsideTheTransaction) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    auto a = PrefsStore::Open(file);
+    auto b = PrefsStore::Open(file);
+    // Two copies of the game paying in turn: neither writes back a total it read before.
+    for (int i = 0; i < 10; ++i) {
+        a->Commit(PrefsStore::Batch().AddInt("coins", 100));
+        b->Commit(PrefsStore::Batch().AddInt("coins", 10));
+    }
+    EXPECT_EQ(a->GetInt("coins"), 1100);
+    // A spend the stored count does not cover is refused inside the transaction, with everything
+    // else of its batch.
+    auto spend = [](int amount) {
+        PrefsStore::Batch batch;
+        batch.Update([amount](PrefsStore::Entries& e) {
+                 const int left = e.GetInt("coins") - amount;
+                 if (left < 0) return false;
+                 e.SetInt("coins", left);
+                 return true;
+             })
+            .SetInt("owned", 1);
+        return batch;
+    };
+    EXPECT_TRUE(a->Commit(spend(1000)));
+    EXPECT_FALSE(b->Commit(spend(101)));
+    EXPECT_EQ(b->GetInt("coins"), 100);
+    EXPECT_EQ(b->GetInt("owned"), 1) << "from the first purchase only";
+    b->DeleteKey("owned");
+    EXPECT_FALSE(b->Commit(spend(101)));
+    EXPECT_FALSE(b->HasKey("owned"));
+    // Held at the ends of the range.
+    a->SetInt("coins", std::numeric_limits<int>::max() - 1);
+    a->Commit(PrefsStore::Batch().AddInt("coins", 5));
+    EXPECT_EQ(a->GetInt("coins"), std::numeric_limits<int>::max());
+}
+
+TEST(PrefsStore, IntegersPastThirtyTwoBitsReadAsTheNearestEndWithAWarning) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    PrefsStore::Open(file)->SetInt("coins", 1);
+    RawSql(file, "UPDATE prefs SET value = 4294967301 WHERE key = 'coins';"
+                 "INSERT INTO prefs VALUES ('low', 0, -9000000000);");
+    Platform::LogCapture log;
+    auto store = PrefsStore::Open(file);
+    EXPECT_EQ(store->GetInt("coins"), std::numeric_limits<int>::max());
+    EXPECT_EQ(store->GetInt("low"), std::numeric_limits<int>::min());
+    EXPECT_TRUE(log->Contains("prefs store " + file.string() +
+                              ": \"coins\" holds 4294967301, past the 32-bit range; read as 2147483647"));
+    store->Commit(PrefsStore::Batch().AddInt("coins", 1).AddInt("low", -1));
+    EXPECT_EQ(store->GetInt("coins"), std::numeric_limits<int>::max());
+    EXPECT_EQ(store->GetInt("low"), std::numeric_limits<int>::min());
+}
+
+// A small file system of its own, to fill up; needs the right to mount (root).
+class SmallDisk {
+public:
+    SmallDisk() {
+        std::string pattern = (fs::temp_directory_path() / "sg_disk_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        m_path = pattern;
+        const std::string command = "mount -t tmpfs -o size=128k tmpfs " + m_path.string() + " 2>/dev/null";
+        m_mounted = ::geteuid() == 0 && std::system(command.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) std::system(("umount " + m_path.string()).c_str());
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    bool Mounted() const { return m_mounted; }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+    bool m_mounted = false;
+};
+
+TEST(PrefsStore, AFullDiskIsReportedAsAFullDisk) {
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    const fs::path file = disk.Path() / "prefs.sqlite3";
+    auto store = PrefsStore::Open(file);
+    store->SetInt("coins", 5);
+    // Fill what is left.
+    {
+        std::ofstream filler(disk.Path() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    try {
+        PrefsStore::Batch batch;
+        for (int i = 0; i < 200; ++i) batch.SetInt("key" + std::to_string(i) + std::string(200, 'k'), i);
+        store->Commit(batch);
+        ADD_FAILURE() << "a write to a full disk succeeded";
+    } catch (const PrefsError& error) {
+        EXPECT_EQ(error.kind(), PrefsError::Kind::DiskFull) << error.what();
+        EXPECT_NE(std::string(error.what()).find(file.string() + ": write failed: the disk is full"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(store->GetInt("coins"), 5);
+}
+
 // ---- data directory --------------------------------------------------------------------
 
 // Sets or unsets an environment variable for one scope.
@@ -443,6 +829,24 @@ TEST(DataDir, EnsureWritableDirCreatesOrExplains) {
             EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(DataDir, ExistingDirTellsNothingFromSomethingElse) {
+    TempDir dir;
+    EXPECT_TRUE(Platform::ExistingDir(dir.Path()));
+    EXPECT_FALSE(Platform::ExistingDir(dir.Path() / "none"));
+    WriteBytes(dir.Path() / "file", "x");
+    fs::create_symlink(dir.Path() / "none", dir.Path() / "dangling");
+    for (const auto& [name, reason] : {std::pair{"file", "not a directory"}, std::pair{"dangling", "a symbolic link to nothing"}}) {
+        try {
+            Platform::ExistingDir(dir.Path() / name);
+            ADD_FAILURE() << name;
+        } catch (const Platform::DataDirError& error) {
+            EXPECT_NE(std::string(error.what()).find((dir.Path() / name).string() + ": " + reason), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_THROW(Platform::EnsureWritableDir(dir.Path() / "dangling"), Platform::DataDirError);
 }
 
 TEST(DataDir, EnsureWritableDirRefusesAReadOnlyDirectory) {
