@@ -110,10 +110,15 @@ int RunGame(const CommandLine& cl) {
     // canvases, and the engine (holding the renderer's GL objects) must go before the window.
     std::unique_ptr<Desktop> desktop;
     bool noDisplay = false;
+    // A window a player plays in opens where they left it; a screenshot's is always the same.
+    const bool placed = !cl.headless && !cl.screenshot;
+    const std::filesystem::path placementFile = dataDir / "window.json";
     if (!cl.headless || cl.screenshot) {
         WindowConfig config;
         config.hidden = cl.headless;  // a screenshot of a headless run is drawn offscreen
         config.vsync = !cl.screenshot;
+        config.icon = assets / "sprites" / "icon_app.png";
+        if (placed) config.placement = LoadWindowPlacement(placementFile);
         std::string reason;
         desktop = Desktop::Open(config, assets, reason);
         if (!desktop && cl.screenshot && !config.hidden) {
@@ -154,6 +159,7 @@ int RunGame(const CommandLine& cl) {
     }
     if (desktop) {
         desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0);
+        if (placed && !desktop->Window().Hidden()) SaveWindowPlacement(placementFile, desktop->Window().Placement());
         engine.Quit();
         return BotStatus(bot);
     }

@@ -59,6 +59,13 @@ void SettingsMenu::ResetPositions() {
         if (SettingsMenuItem* item = ref.Get()) item->transform().Position(Vec3(mainButtonPosition.x, mainButtonPosition.y, 0.f));
 }
 
+bool SettingsMenu::OnCancel() {
+    Button* button = mainButton.Get();
+    if (!isExpanded || !button || !button->interactable) return false;
+    button->Press();
+    return true;
+}
+
 void SettingsMenu::ToggleMenu() {
     const bool wasExpanded = isExpanded;
     isExpanded = !isExpanded;

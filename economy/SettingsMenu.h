@@ -1,7 +1,8 @@
 #pragma once
 // The fan-out settings menu of the main menu. Its main button (the first child) slides the items
 // (the other children) out along `spacing` and back, fading them in and out and optionally
-// spinning itself; the first item switches the menu's mute flag.
+// spinning itself; the first item switches the menu's mute flag. Escape folds an open menu back, as
+// a press of its main button does.
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +14,7 @@
 
 class SettingsMenuItem;
 
-class SettingsMenu : public Platform::Component {
+class SettingsMenu : public Platform::Component, public Platform::ICancelHandler {
 public:
     static Platform::Ref<SettingsMenu> instance;
 
@@ -54,6 +55,8 @@ public:
 
     void Start() override;
     void OnDestroy() override;
+    // Takes the cancel key while expanded: the main button's press folds the menu.
+    bool OnCancel() override;
 
 private:
     int m_ToggleListener = -1;

@@ -95,8 +95,9 @@ void InputSystem::SetSource(std::unique_ptr<PointerSource> source) { m_source = 
 
 InputSystem* InputSystem::Of(Engine& engine) { return dynamic_cast<InputSystem*>(engine.Input()); }
 
-void InputSystem::BeginFrame(double /*unscaledDelta*/) {
+void InputSystem::BeginFrame(double unscaledDelta) {
     PointerState& s = m_state;
+    s.held = m_pointerHeld;  // the pointer's own state: the keys are merged in below
     s.down = s.up = false;
     s.delta = Vec2(0.f);
     m_polled.clear();
@@ -134,6 +135,29 @@ void InputSystem::BeginFrame(double /*unscaledDelta*/) {
                                m_polled[i + 1].kind == PointerEvent::Move;
         if (!coalesced) m_events->OnPointerEvent(e);
     }
+    MergeKeys(unscaledDelta);
+}
+
+void InputSystem::SetKeySource(std::unique_ptr<KeySource> keys) { m_keys = std::move(keys); }
+
+void InputSystem::MergeKeys(double unscaledDelta) {
+    PointerState& s = m_state;
+    m_pointerHeld = s.held;
+    const KeyState k = m_keys ? m_keys->Poll() : KeyState{};
+    // One pointer, pressed while the pointer or a run key is: it goes down when the first of them
+    // is pressed and up when the last lets go.
+    const bool before = m_held;
+    const bool pointerDown = s.down;
+    s.held = s.held || k.run;
+    s.down = !before && (pointerDown || k.runPressed);
+    s.up = (before || s.down) && !s.held;
+    m_held = s.held;
+    // A press starts the motion axis at zero; of a mouse hovering in the frame of a key's press,
+    // nothing tells what came after the press, so none of it counts.
+    if (s.down && !pointerDown) s.delta = Vec2(0.f);
+    s.delta.x += k.steer * keyDragSpeed * static_cast<float>(unscaledDelta);
+    for (int i = 0; i < k.submits; ++i) m_events->Submit();
+    for (int i = 0; i < k.cancels; ++i) m_events->Cancel();
 }
 
 float InputSystem::GetAxis(std::string_view name) {

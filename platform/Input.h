@@ -94,6 +94,25 @@ private:
     Vec2 m_position{0.f};
 };
 
+// The keys that stand in for the pointer and the UI's buttons, as a key source reports them since
+// its last poll. A run key held is the pointer held; a steering key held is a steady sideways drag;
+// submit and cancel press the page's main or closing button (EventSystem::Submit and Cancel).
+struct KeyState {
+    bool run = false;         // a run key is held now
+    bool runPressed = false;  // a run key went down since the last poll (a tap between frames counts)
+    float steer = 0.f;        // -1 left .. 1 right, from the steering keys held now
+    int submits = 0;          // presses since the last poll
+    int cancels = 0;
+};
+
+// Where key states come from. The window backend implements one from its event queue.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // The keys now, and what they did since the last call.
+    virtual KeyState Poll() = 0;
+};
+
 // The pointer's state for the current frame.
 struct PointerState {
     bool down = false;     // went down this frame
@@ -114,6 +133,9 @@ public:
 
     void SetSource(std::unique_ptr<PointerSource> source);
     PointerSource* Source() const { return m_source.get(); }
+    // The keys, sampled in the same phase right after the pointer: the pointer reads as held while
+    // either is, and the steering keys move "Mouse X" like a drag (see keyDragSpeed).
+    void SetKeySource(std::unique_ptr<KeySource> keys);
     const PointerState& Pointer() const { return m_state; }
     EventSystem& Events() { return *m_events; }
 
@@ -121,12 +143,20 @@ public:
     // times the sensitivity (right and up positive). Any other name reads 0, warned about once.
     float GetAxis(std::string_view name);
     float sensitivity = 0.1f;
+    // The drag a steering key held stands for, in screen pixels per second of unscaled time: the
+    // axis reads what a pointer dragged at that speed would give, at any frame rate.
+    float keyDragSpeed = 900.f;
 
     // The engine's input system, or null when another input service is installed.
     static InputSystem* Of(Engine& engine);
 
 private:
+    void MergeKeys(double unscaledDelta);
+
     std::unique_ptr<PointerSource> m_source;
+    std::unique_ptr<KeySource> m_keys;
+    bool m_pointerHeld = false;  // the pointer alone, whatever the keys do
+    bool m_held = false;         // pointer or keys, as of the last frame
     std::unique_ptr<EventSystem> m_events;
     std::vector<PointerEvent> m_polled;  // reused every frame
     PointerState m_state;

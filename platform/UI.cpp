@@ -306,16 +306,60 @@ GameObject* EventSystem::RaycastTree(GameObject& obj, Vec2 p) {
     return nullptr;
 }
 
-GameObject* EventSystem::Raycast(Vec2 p) {
+void EventSystem::SortCanvases() {
     RefreshCanvases();
     // Topmost first: higher sorting order, then later in hierarchy order.
     m_sorted.assign(m_canvases.rbegin(), m_canvases.rend());
     for (size_t i = 1; i < m_sorted.size(); ++i)
         for (size_t k = i; k > 0 && m_sorted[k]->sortingOrder > m_sorted[k - 1]->sortingOrder; --k)
             std::swap(m_sorted[k], m_sorted[k - 1]);
+}
+
+GameObject* EventSystem::Raycast(Vec2 p) {
+    SortCanvases();
     for (Canvas* c : m_sorted)
         if (GameObject* hit = RaycastTree(c->gameObject(), p)) return hit;
     return nullptr;
+}
+
+bool EventSystem::Reachable(GameObject& obj) {
+    const RectTransform* rt = obj.GetComponent<RectTransform>();
+    if (!rt) return false;
+    const Rect r = rt->ScreenRect();
+    for (GameObject* hit = Raycast({r.x + r.width * 0.5f, r.y + r.height * 0.5f}); hit; hit = ParentObject(*hit))
+        if (hit == &obj) return true;
+    return false;
+}
+
+template <class H, class F>
+bool EventSystem::OfferKeyInTree(GameObject& obj, F& take) {
+    if (!obj.ActiveInHierarchy()) return false;
+    const Transform& t = obj.transform();
+    for (int i = t.ChildCount() - 1; i >= 0; --i)
+        if (OfferKeyInTree<H>(t.GetChild(i)->gameObject(), take)) return true;
+    for (auto& c : obj.Components()) {
+        auto* h = dynamic_cast<H*>(c.get());
+        if (h && c->IsActiveAndEnabled() && Reachable(obj) && take(*h)) return true;
+    }
+    return false;
+}
+
+template <class H, class F>
+bool EventSystem::OfferKey(F&& take) {
+    SortCanvases();
+    // A copy: a handler may show or hide canvases, which sorts m_sorted anew.
+    const std::vector<Canvas*> canvases = m_sorted;
+    for (Canvas* c : canvases)
+        if (OfferKeyInTree<H>(c->gameObject(), take)) return true;
+    return false;
+}
+
+bool EventSystem::Submit() {
+    return OfferKey<ISubmitHandler>([](ISubmitHandler& h) { return h.OnSubmit(); });
+}
+
+bool EventSystem::Cancel() {
+    return OfferKey<ICancelHandler>([](ICancelHandler& h) { return h.OnCancel(); });
 }
 
 template <class H, class F>
@@ -389,6 +433,18 @@ void Button::OnPointerClick(const PointerEventData&) { Press(); }
 
 void Button::Press() {
     if (interactable && IsActiveAndEnabled()) onClick.Invoke();
+}
+
+bool Button::OnSubmit() {
+    if (!submit || !interactable) return false;
+    Press();
+    return true;
+}
+
+bool Button::OnCancel() {
+    if (!cancel || !interactable) return false;
+    Press();
+    return true;
 }
 
 void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool sendCallback) {
@@ -548,6 +604,8 @@ void RegisterUIComponents() {
     SG_REGISTER_COMPONENT(Button, [](auto& t) {
         t.Field("onClick", &Button::onClick);
         t.Field("interactable", &Button::interactable);
+        t.Field("submit", &Button::submit);
+        t.Field("cancel", &Button::cancel);
         t.Op("Press", &Button::Press);
     });
     SG_REGISTER_COMPONENT(ToggleGroup, [](auto& t) {

@@ -251,6 +251,19 @@ public:
     virtual void OnPointerExit(const PointerEventData& e) = 0;
 };
 
+// The keyboard's two UI keys (Enter, Escape). A handler answers whether it took the key; the
+// event system offers it to the handlers a player could reach, topmost first, until one does.
+class ISubmitHandler {
+public:
+    virtual ~ISubmitHandler() = default;
+    virtual bool OnSubmit() = 0;
+};
+class ICancelHandler {
+public:
+    virtual ~ICancelHandler() = default;
+    virtual bool OnCancel() = 0;
+};
+
 // Turns pointer events into UI events. A press goes to the first object with a down handler (else
 // with a click handler) found from the topmost hit element up through its parents; a release sends
 // the up there and, when the release's own click target is the same object, the click. Entering
@@ -263,6 +276,13 @@ public:
 
     // The topmost active raycast target (an enabled graphic whose rectangle holds the point), or null.
     GameObject* Raycast(Vec2 screenPoint);
+
+    // The submit (Enter) and cancel (Escape) keys: offered to the active handlers, topmost first
+    // (in the order a raycast tests them), whose object is not covered where a player would click
+    // it: a raycast at the centre of its rectangle hits the object or one of its children. The first
+    // handler that takes the key ends it. Whether anything took it.
+    bool Submit();
+    bool Cancel();
     GameObject* Pressed() const { return m_pressed.Get(); }
     // The topmost element under the pointer, as of the last event.
     GameObject* Hovered() const { return m_hovered.empty() ? nullptr : m_hovered.front().Get(); }
@@ -272,7 +292,13 @@ public:
 
 private:
     void RefreshCanvases();
+    void SortCanvases();
     GameObject* RaycastTree(GameObject& obj, Vec2 p);
+    template <class H, class F>
+    bool OfferKey(F&& take);
+    template <class H, class F>
+    bool OfferKeyInTree(GameObject& obj, F& take);
+    bool Reachable(GameObject& obj);
     void UpdateHover(GameObject* hit, const PointerEventData& data);
 
     std::vector<Canvas*> m_canvases;  // root canvases, topmost first
@@ -299,12 +325,18 @@ GameObject* FindHandlerInParents(GameObject* start) {
 // ---- controls -------------------------------------------------------------------------------------
 
 // A push button: a click on its object (or a child of it) calls its listeners when interactable.
-class Button : public Component, public IPointerClickHandler {
+class Button : public Component, public IPointerClickHandler, public ISubmitHandler, public ICancelHandler {
 public:
     Event onClick;
     bool interactable = true;
+    // The page's main button, pressed by Enter (PLAY, CONTINUE, RETRY), and the button that
+    // closes what shows, pressed by Escape.
+    bool submit = false;
+    bool cancel = false;
 
     void OnPointerClick(const PointerEventData& e) override;
+    bool OnSubmit() override;
+    bool OnCancel() override;
     // Clicks it from code (bots, bindings): same as a pointer click.
     void Press();
 };

@@ -295,10 +295,13 @@ def Img(name, pos, size, sprite_name=None, colour=(1, 1, 1, 1), raycast=False, c
 CLICK = Call("Menu/Audio", "AudioController", "PlayAudio", "cornerSound")
 
 
-def ButtonUI(name, pos, size, sprite_name, colour, text, calls, font=48, label_pos=(0, 0)):
+def ButtonUI(name, pos, size, sprite_name, colour, text, calls, font=48, label_pos=(0, 0), key=None):
+    # key: "submit" for the page's main button (Enter presses it), "cancel" for the one that closes
+    # what shows (Escape presses it).
     kids = [Label("Label", label_pos, size, text, font)] if text else []
+    flags = {key: True} if key else {}
     return Img(name, pos, size, sprite_name, colour, raycast=True,
-               comps=[C("Button", onClick=calls + [CLICK])], children=kids)
+               comps=[C("Button", onClick=calls + [CLICK], **flags)], children=kids)
 
 
 def Page(name, component, type_, colour, children, blocking=False, **fields):
@@ -336,7 +339,7 @@ def StartScene():
         Label("Title", (0, 470), (700, 100), "SKINS", 72, "#2a3644"),
         O("Items", (0, 0, 0), [C("RectTransform", sizeDelta=[1000, 700])], items),
         ButtonUI("CloseButton", (420, 480), (110, 110), "button_close.png", (1, 1, 1, 1), "",
-                 [Call(f"{M}/Store", "StoreManager", "Close")]),
+                 [Call(f"{M}/Store", "StoreManager", "Close")], key="cancel"),
     ])
 
     holders = [Img(f"Holder{i}", (-360 + i * 180, 0), (110, 110), "holder_lock.png", (1, 1, 1, 1),
@@ -374,7 +377,7 @@ def StartScene():
             comps=[C("ScaleAnimation", scaleTo=[1.15, 1.15, 1.15], duration=0.6, loops=-1, ease="InOutSine", loopType="Yoyo")]),
         Label("Hint", (0, -390), (900, 80), "HOLD TO RUN - LET GO ON RED", 40, "#ffffff"),
         ButtonUI("PlayButton", (0, -560), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "PLAY",
-                 [Call(M, "MenuPage", "Play")], font=64),
+                 [Call(M, "MenuPage", "Play")], font=64, key="submit"),
         store,
         settings,
         O("BottomTabs", (0, -850, 0), [C("RectTransform", sizeDelta=[1080, 160]),
@@ -397,7 +400,7 @@ def StartScene():
     lose = Page("Lose", "LosePage", "LosePage", (0.25, 0, 0, 0.55), [
         Label("Title", (0, 420), (900, 160), "YOU ARE OUT", 110, "#ff5a5a"),
         ButtonUI("RetryButton", (0, -380), (480, 180), "button_wide_orange.png", (1, 0.6, 0.2, 1), "RETRY",
-                 [Call("Menu/Lose", "LosePage", "Retry")], font=64),
+                 [Call("Menu/Lose", "LosePage", "Retry")], font=64, key="submit"),
         ButtonUI("SkipButton", (0, -600), (360, 130), "button_wide_grey.png", (0.6, 0.6, 0.6, 1), "SKIP",
                  [Call("Menu/Lose", "LosePage", "Skip")], font=48),
         # Plays each time the page is shown, on the audio controller's loss track.
@@ -413,7 +416,7 @@ def StartScene():
         ButtonUI("ContinueButton", (0, -400), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "CONTINUE",
                  # One level won: the level progress bar advances once, as the player moves on.
                  [Call("Menu/MainMenu/LevelProgress", "LevelProgress", "SetLevelProgress"),
-                  Call("Menu/Win", "WinPage", "Continue")], font=60),
+                  Call("Menu/Win", "WinPage", "Continue")], font=60, key="submit"),
         # The reward's sound, each time the page is shown (the coins track of the audio controller).
         O("RewardSound", comps=[C("AudioSource", clip=sound("coin.wav"), playOnAwake=True, volume=0.8)]),
         O("WinSound", comps=[C("AudioSource", clip=sound("win.wav"), playOnAwake=True, volume=0.7)]),

@@ -32,8 +32,15 @@ Desktop::~Desktop() = default;
 
 void Desktop::Install(Engine& engine, bool realTime) {
     if (m_ownedRenderer) engine.InstallRenderer(std::move(m_ownedRenderer));
-    if (InputSystem* in = InputSystem::Of(engine)) in->SetSource(m_window->Pointer().Source());
-    else engine.InstallInput(std::make_unique<InputSystem>(m_window->Pointer().Source()));
+    InputSystem* in = InputSystem::Of(engine);
+    if (in) {
+        in->SetSource(m_window->Pointer().Source());
+    } else {
+        auto owned = std::make_unique<InputSystem>(m_window->Pointer().Source());
+        in = owned.get();
+        engine.InstallInput(std::move(owned));
+    }
+    in->SetKeySource(m_window->Keys().Source());
     if (!realTime) return;
     engine.InstallWallClock(std::make_unique<SystemWallClock>());
     // The device is probed off the path to the first frame: the game starts silent and the sound

@@ -20,8 +20,8 @@ public:
                                          std::string& reason);
     ~Desktop();
 
-    // Gives `engine` the window's services in place of its headless ones: the renderer and the
-    // pointer, and with `realTime` also the audio device (one warning and silence when none opens)
+    // Gives `engine` the window's services in place of its headless ones: the renderer, the
+    // pointer and the keys, and with `realTime` also the audio device (one warning and silence when none opens)
     // and the true wall clock. Call before the engine's first frame; the engine must be destroyed
     // before this backend.
     void Install(Engine& engine, bool realTime);

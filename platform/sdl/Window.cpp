@@ -1,9 +1,13 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -90,6 +94,123 @@ void SdlPointer::OnEvent(const SDL_Event& e, Vec2 windowSize, Vec2 drawableSize)
     }
 }
 
+// ---- keys -------------------------------------------------------------------------------------
+
+namespace {
+enum class KeyRole : uint8_t { Run, Left, Right, Submit, Cancel };
+struct KeyBinding {
+    SDL_Scancode code;
+    KeyRole role;
+};
+constexpr KeyBinding kKeys[] = {
+    {SDL_SCANCODE_SPACE, KeyRole::Run},    {SDL_SCANCODE_UP, KeyRole::Run},         {SDL_SCANCODE_W, KeyRole::Run},
+    {SDL_SCANCODE_LEFT, KeyRole::Left},    {SDL_SCANCODE_A, KeyRole::Left},         {SDL_SCANCODE_RIGHT, KeyRole::Right},
+    {SDL_SCANCODE_D, KeyRole::Right},      {SDL_SCANCODE_RETURN, KeyRole::Submit},  {SDL_SCANCODE_KP_ENTER, KeyRole::Submit},
+    {SDL_SCANCODE_ESCAPE, KeyRole::Cancel},
+};
+constexpr uint32_t Bit(size_t i) { return 1u << i; }
+uint32_t HeldWith(uint32_t held, KeyRole role) {
+    uint32_t mask = 0;
+    for (size_t i = 0; i < std::size(kKeys); ++i)
+        if (kKeys[i].role == role) mask |= Bit(i);
+    return held & mask;
+}
+
+class SdlKeySource : public KeySource {
+public:
+    explicit SdlKeySource(SdlKeys& k) : m_keys(k) {}
+    KeyState Poll() override { return m_keys.Take(); }
+
+private:
+    SdlKeys& m_keys;
+};
+}  // namespace
+
+void SdlKeys::OnEvent(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    for (size_t i = 0; i < std::size(kKeys); ++i) {
+        if (kKeys[i].code != e.key.keysym.scancode) continue;
+        if (e.type == SDL_KEYUP) {
+            m_held &= ~Bit(i);
+            return;
+        }
+        if (e.key.repeat) return;
+        m_held |= Bit(i);
+        switch (kKeys[i].role) {
+            case KeyRole::Run: m_runPressed = true; break;
+            case KeyRole::Submit: ++m_submits; break;
+            case KeyRole::Cancel: ++m_cancels; break;
+            default: break;
+        }
+        return;
+    }
+}
+
+KeyState SdlKeys::Take() {
+    KeyState k;
+    k.run = HeldWith(m_held, KeyRole::Run) != 0;
+    k.runPressed = m_runPressed;
+    // Both ways held: they cancel out, as two fingers dragging apart would.
+    k.steer = (HeldWith(m_held, KeyRole::Right) ? 1.f : 0.f) - (HeldWith(m_held, KeyRole::Left) ? 1.f : 0.f);
+    k.submits = m_submits;
+    k.cancels = m_cancels;
+    m_runPressed = false;
+    m_submits = m_cancels = 0;
+    return k;
+}
+
+std::unique_ptr<KeySource> SdlKeys::Source() { return std::make_unique<SdlKeySource>(*this); }
+
+// ---- placement --------------------------------------------------------------------------------
+
+namespace {
+// Sizes outside this are not a window anyone left behind: the file is damaged.
+constexpr int kMinSide = 100, kMaxSide = 32768;
+}  // namespace
+
+std::optional<WindowPlacement> LoadWindowPlacement(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return std::nullopt;
+    auto damaged = [&](const std::string& why) -> std::optional<WindowPlacement> {
+        Log::Warning("Window: ignoring the damaged placement file '" + file.string() + "' (" + why + ")");
+        return std::nullopt;
+    };
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return damaged("cannot be read");
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded() || !j.is_object()) return damaged("not a JSON object");
+    WindowPlacement p;
+    for (auto [key, field] : {std::pair{"x", &p.x}, {"y", &p.y}, {"width", &p.width}, {"height", &p.height}}) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_number_integer()) return damaged(std::string("\"") + key + "\" is not a whole number");
+        const auto v = it->get<long long>();
+        if (v < -kMaxSide || v > kMaxSide) return damaged(std::string("\"") + key + "\" is out of range");
+        *field = static_cast<int>(v);
+    }
+    if (p.width < kMinSide || p.height < kMinSide) return damaged("the size is out of range");
+    const auto full = j.find("fullScreen");
+    if (full == j.end() || !full->is_boolean()) return damaged("\"fullScreen\" is not true or false");
+    p.fullScreen = full->get<bool>();
+    return p;
+}
+
+void SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacement& p) {
+    const nlohmann::json j = {{"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}, {"fullScreen", p.fullScreen}};
+    std::filesystem::path temp = file;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << j.dump(1) << '\n';
+        if (!out.flush()) {
+            Log::Warning("Window: cannot write the placement file '" + temp.string() + "'");
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) Log::Warning("Window: cannot write the placement file '" + file.string() + "' (" + ec.message() + ")");
+}
+
 // ---- window -----------------------------------------------------------------------------------
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::string& reason) {
@@ -136,8 +257,56 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::stri
     }
     if (config.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
+    if (!config.icon.empty()) {
+        if (SDL_Surface* icon = IMG_Load(config.icon.string().c_str())) {
+            SDL_SetWindowIcon(w->m_window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            Log::Warning("Window: cannot read the icon '" + config.icon.string() + "' (" + IMG_GetError() + ")");
+        }
+    }
+    w->RememberWindowed();
+    if (config.placement) w->Place(*config.placement);
     w->RefreshSize();
     return w;
+}
+
+void SdlWindow::Place(const WindowPlacement& p) {
+    SDL_SetWindowSize(m_window, p.width, p.height);
+    // Only a position on a display that is there now: a window saved on a screen since unplugged
+    // would open out of sight.
+    const SDL_Rect saved{p.x, p.y, p.width, p.height};
+    bool visible = false;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds, overlap;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&saved, &bounds, &overlap) &&
+            overlap.w >= kMinSide && overlap.h >= kMinSide / 2)
+            visible = true;
+    }
+    if (visible) SDL_SetWindowPosition(m_window, p.x, p.y);
+    else SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    RememberWindowed();
+    if (p.fullScreen && !FullScreen()) ToggleFullScreen();
+    // The window manager may take its time over the new geometry: the one asked for is the one
+    // to come back to.
+    m_windowed.width = p.width;
+    m_windowed.height = p.height;
+    if (visible) {
+        m_windowed.x = p.x;
+        m_windowed.y = p.y;
+    }
+}
+
+void SdlWindow::RememberWindowed() {
+    if (FullScreen()) return;
+    SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+    SDL_GetWindowSize(m_window, &m_windowed.width, &m_windowed.height);
+}
+
+WindowPlacement SdlWindow::Placement() const {
+    WindowPlacement p = m_windowed;
+    p.fullScreen = FullScreen();
+    return p;
 }
 
 SdlWindow::~SdlWindow() {
@@ -169,9 +338,16 @@ void SdlWindow::PumpEvents(Engine& engine) {
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SetFocus(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: engine.SetFocus(false); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        engine.SetFocus(false);
+                        m_keys.ReleaseAll();
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED: RefreshSize(); break;
+                    case SDL_WINDOWEVENT_RESIZED:
+                        RefreshSize();
+                        RememberWindowed();
+                        break;
+                    case SDL_WINDOWEVENT_MOVED: RememberWindowed(); break;
                     default: break;
                 }
                 break;
@@ -181,12 +357,15 @@ void SdlWindow::PumpEvents(Engine& engine) {
         SDL_GetWindowSize(m_window, &ww, &wh);
         m_pointer.OnEvent(e, Vec2(static_cast<float>(ww), static_cast<float>(wh)),
                           Vec2(static_cast<float>(m_width), static_cast<float>(m_height)));
+        m_keys.OnEvent(e);
     }
 }
 
 void SdlWindow::ToggleFullScreen() {
     // Full screen at the desktop's own resolution: no mode switch, and the size events that follow
-    // carry the new drawable size.
+    // carry the new drawable size. The window's own geometry is kept for the way back (and the
+    // next run).
+    RememberWindowed();
     if (SDL_SetWindowFullscreen(m_window, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         Log::Warning(std::string("Window: cannot switch full screen (") + SDL_GetError() + ")");
     RefreshSize();

@@ -1,12 +1,19 @@
 // The window's event handling: SDL events turned into the one pointer of the game (mouse or first
-// finger, screen pixels with y up), and F11 switching full screen.
+// finger, screen pixels with y up) and its keys, F11 switching full screen, and the window's place
+// kept from one run to the next.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/UI.h"
 #include "platform/sdl/Window.h"
 
@@ -86,12 +93,208 @@ TEST(SdlPointerTest, MouseAndFirstFingerAreTheSamePointerInScreenPixels) {
           {{K::Down, {0, 1920}}, {K::Up, {0, 1920}}});
 }
 
-TEST(SdlWindowTest, F11SwitchesFullScreenAndBack) {
+SDL_Event Key(Uint32 type, SDL_Scancode code, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+SDL_Event Down(SDL_Scancode code, bool repeat = false) { return Key(SDL_KEYDOWN, code, repeat); }
+SDL_Event Up(SDL_Scancode code) { return Key(SDL_KEYUP, code); }
+
+TEST(SdlKeysTest, RunSteerSubmitAndCancelKeysByTheirPlaceOnTheKeyboard) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        bool run, runPressed;
+        float steer;
+        int submits, cancels;
+    } cases[] = {
+        {"space held", {Down(SDL_SCANCODE_SPACE)}, true, true, 0.f, 0, 0},
+        {"up, then w, up let go", {Down(SDL_SCANCODE_UP), Down(SDL_SCANCODE_W), Up(SDL_SCANCODE_UP)}, true, true, 0.f, 0, 0},
+        {"a tap between frames", {Down(SDL_SCANCODE_W), Up(SDL_SCANCODE_W)}, false, true, 0.f, 0, 0},
+        {"left arrow", {Down(SDL_SCANCODE_LEFT)}, false, false, -1.f, 0, 0},
+        {"d", {Down(SDL_SCANCODE_D)}, false, false, 1.f, 0, 0},
+        {"both ways", {Down(SDL_SCANCODE_A), Down(SDL_SCANCODE_RIGHT)}, false, false, 0.f, 0, 0},
+        {"enter twice, one repeat", {Down(SDL_SCANCODE_RETURN), Down(SDL_SCANCODE_RETURN, true), Up(SDL_SCANCODE_RETURN),
+                                     Down(SDL_SCANCODE_KP_ENTER)}, false, false, 0.f, 2, 0},
+        {"escape", {Down(SDL_SCANCODE_ESCAPE), Up(SDL_SCANCODE_ESCAPE)}, false, false, 0.f, 0, 1},
+        {"a key of no use", {Down(SDL_SCANCODE_Q)}, false, false, 0.f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SdlKeys keys;
+        for (const SDL_Event& e : c.events) keys.OnEvent(e);
+        const KeyState k = keys.Take();
+        EXPECT_EQ(k.run, c.run);
+        EXPECT_EQ(k.runPressed, c.runPressed);
+        EXPECT_EQ(k.steer, c.steer);
+        EXPECT_EQ(k.submits, c.submits);
+        EXPECT_EQ(k.cancels, c.cancels);
+        // What happened is told once; what is held stays until let go.
+        const KeyState again = keys.Take();
+        EXPECT_EQ(again.run, c.run);
+        EXPECT_FALSE(again.runPressed);
+        EXPECT_EQ(again.submits + again.cancels, 0);
+        keys.ReleaseAll();
+        EXPECT_FALSE(keys.Take().run);
+    }
+}
+
+// A window on the X display, or a skip.
+std::unique_ptr<SdlWindow> OpenWindow(const WindowConfig& config = {}) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display";
+    if (!display || !*display) return nullptr;
     std::string reason;
-    auto window = SdlWindow::Open(WindowConfig{}, reason);
-    if (!window) GTEST_SKIP() << "no window: " << reason;
+    return SdlWindow::Open(config, reason);
+}
+
+// Records the pointer as game code reads it, each frame.
+struct KeyReader : Component {
+    std::vector<bool> held;
+    std::vector<float> mouseX;
+    void Update() override {
+        held.push_back(Input::GetMouseButton(0));
+        mouseX.push_back(Input::GetAxis("Mouse X"));
+    }
+};
+SG_REGISTER_COMPONENT(KeyReader, [](auto&) {});
+
+TEST(SdlWindowTest, KeyEventsReachTheGameAsThePointerAndTheButtons) {
+    auto window = OpenWindow();
+    if (!window) GTEST_SKIP() << "no window";
+    Engine engine;
+    InputSystem& in = *InputSystem::Of(engine);
+    in.SetSource(window->Pointer().Source());
+    in.SetKeySource(window->Keys().Source());
+    auto* reader = engine.CreateObject("Reader").AddComponent<KeyReader>();
+    GameObject& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    int played = 0, closed = 0;
+    auto button = [&](const char* name, Vec2 at, int& count) -> Button& {
+        GameObject& o = engine.CreateObject(name, &canvas);
+        o.AddComponent<RectTransform>()->sizeDelta = {300, 150};
+        o.GetComponent<RectTransform>()->AnchoredPosition(at);
+        o.AddComponent<Image>();
+        auto* b = o.AddComponent<Button>();
+        b->onClick.AddListener([&count] { ++count; });
+        return *b;
+    };
+    button("Play", {0, -300}, played).submit = true;
+    button("Close", {0, 300}, closed).cancel = true;
+
+    auto frame = [&](std::vector<SDL_Event> events) {
+        for (SDL_Event& e : events) SDL_PushEvent(&e);
+        window->PumpEvents(engine);
+        engine.Frame(1.0 / 60.0);
+    };
+    frame({Down(SDL_SCANCODE_RETURN)});
+    EXPECT_EQ(played, 1);
+    frame({Up(SDL_SCANCODE_RETURN), Down(SDL_SCANCODE_ESCAPE)});
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(played, 1);
+    frame({Down(SDL_SCANCODE_SPACE), Down(SDL_SCANCODE_RIGHT)});
+    frame({});
+    frame({Up(SDL_SCANCODE_SPACE), Up(SDL_SCANCODE_RIGHT)});
+    // Losing the focus lets go of every key: a held key's release goes to another window.
+    frame({Down(SDL_SCANCODE_W)});
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    lost.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    frame({lost});
+    const std::vector<bool> held{false, false, true, true, false, true, false};
+    EXPECT_EQ(reader->held, held);
+    const float step = in.keyDragSpeed / 60.f * in.sensitivity;
+    ASSERT_EQ(reader->mouseX.size(), held.size());
+    EXPECT_NEAR(reader->mouseX[2], step, 1e-4f);
+    EXPECT_NEAR(reader->mouseX[3], step, 1e-4f);
+    EXPECT_EQ(reader->mouseX[4], 0.f);
+}
+
+TEST(WindowPlacementTest, SavedAndReadBackAndADamagedFileIsIgnoredWithAWarning) {
+    Log::Console(false);
+    LogCapture capture;
+    const auto dir = std::filesystem::temp_directory_path() / ("stopgo-window-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "window.json";
+    EXPECT_FALSE(LoadWindowPlacement(file));  // none yet: nothing said
+    SaveWindowPlacement(file, {40, 50, 600, 800, true});
+    const auto back = LoadWindowPlacement(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->x, 40);
+    EXPECT_EQ(back->y, 50);
+    EXPECT_EQ(back->width, 600);
+    EXPECT_EQ(back->height, 800);
+    EXPECT_TRUE(back->fullScreen);
+    EXPECT_TRUE(capture->lines.empty());
+
+    const char* damaged[] = {
+        "",
+        "{\"x\": 1, \"y\": 2, \"width\": 600",
+        "[1, 2, 600, 800]",
+        "{\"x\": 1, \"y\": 2, \"width\": 600, \"height\": 800}",
+        "{\"x\": 1, \"y\": 2, \"width\": \"600\", \"height\": 800, \"fullScreen\": false}",
+        "{\"x\": 1, \"y\": 2, \"width\": 1.5, \"height\": 800, \"fullScreen\": false}",
+        "{\"x\": 1, \"y\": 2, \"width\": 0, \"height\": 800, \"fullScreen\": false}",
+        "{\"x\": 1e12, \"y\": 2, \"width\": 600, \"height\": 800, \"fullScreen\": false}",
+        "{\"x\": 1, \"y\": 2, \"width\": 600, \"height\": 99999999999, \"fullScreen\": false}",
+    };
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        std::ofstream(file, std::ios::trunc) << text;
+        capture->lines.clear();
+        EXPECT_FALSE(LoadWindowPlacement(file));
+        ASSERT_EQ(capture->lines.size(), 1u);
+        EXPECT_EQ(capture->lines[0].level, LogLevel::Warning);
+        EXPECT_NE(capture->lines[0].text.find(file.string()), std::string::npos) << capture->lines[0].text;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SdlWindowTest, OpensWhereItWasLeftAndTellsWhereItIs) {
+    WindowConfig config;
+    config.placement = WindowPlacement{60, 40, 400, 700, false};
+    auto window = OpenWindow(config);
+    if (!window) GTEST_SKIP() << "no window";
+    Engine engine;
+    window->PumpEvents(engine);
+    EXPECT_EQ(Screen::Width(), 400);
+    EXPECT_EQ(Screen::Height(), 700);
+    WindowPlacement now = window->Placement();
+    EXPECT_EQ(now.x, 60);
+    EXPECT_EQ(now.y, 40);
+    EXPECT_EQ(now.width, 400);
+    EXPECT_EQ(now.height, 700);
+    EXPECT_FALSE(now.fullScreen);
+    // Full screen: the placement keeps the window's own geometry for the way back.
+    window->ToggleFullScreen();
+    window->PumpEvents(engine);
+    now = window->Placement();
+    EXPECT_TRUE(now.fullScreen);
+    EXPECT_EQ(now.width, 400);
+    EXPECT_EQ(now.height, 700);
+    window.reset();
+
+    // Saved full screen, it opens full screen; saved off every display, it opens centred.
+    config.placement = WindowPlacement{-5000, -5000, 400, 700, true};
+    window = OpenWindow(config);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->FullScreen());
+    window->ToggleFullScreen();
+    window->PumpEvents(engine);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(SDL_GL_GetCurrentWindow(), &x, &y);
+    EXPECT_GT(x, -400);
+    EXPECT_GT(y, -700);
+}
+
+TEST(SdlWindowTest, F11SwitchesFullScreenAndBack) {
+    auto window = OpenWindow();
+    if (!window) GTEST_SKIP() << "no window";
     Engine engine;
     ASSERT_EQ(Screen::Width(), 540);
     ASSERT_EQ(Screen::Height(), 960);

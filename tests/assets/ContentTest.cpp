@@ -60,6 +60,7 @@
 #include "player/PlayerProgress.h"
 #include "player/Regdolle.h"
 #include "player/SpeedController.h"
+#include "support/FakeKeys.h"
 #include "timers/Timer.h"
 
 using namespace Platform;
@@ -435,6 +436,77 @@ TEST(Content, NothingUnderTheLoadingPageCanBePressed) {
     c.Click("Menu/MainMenu/PlayButton");
     c.Frames(40);
     EXPECT_TRUE(PageController::instance->PageIsOn(PageType::PlayPage));
+}
+
+// ---- the keyboard -------------------------------------------------------------------------------
+
+TEST(Content, EnterPressesEachPagesMainButtonAndEscapeClosesTheShopAndTheSettings) {
+    ContentEngine c("keys");
+    auto owned = std::make_unique<FakeKeys>();
+    FakeKeys& keys = *owned;
+    InputSystem::Of(c.engine)->SetKeySource(std::move(owned));
+    auto submit = [&] {
+        keys.next.submits = 1;
+        c.Frames(40);
+    };
+    auto cancel = [&] {
+        keys.next.cancels = 1;
+        c.Frames(20);
+    };
+    c.engine.GetPrefs().SetInt("nextLevel", 1);
+    c.engine.LoadSceneNow(0);
+    Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
+    ASSERT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == 1 && !loading->gameObject().ActiveSelf(); }, 6));
+
+    // The shop covers the play button: Enter does nothing, Escape closes the shop.
+    c.Click("Menu/MainMenu/BottomTabs/ShopTab");
+    GameObject* store = c.Obj("Menu/MainMenu/Store");
+    ASSERT_TRUE(store->ActiveSelf());
+    submit();
+    EXPECT_FALSE(PageController::instance->PageIsOn(PageType::PlayPage));
+    cancel();
+    EXPECT_FALSE(store->ActiveSelf());
+    // The settings fold back on Escape; Escape with nothing open does nothing.
+    SettingsMenu* settings = c.Only<SettingsMenu>();
+    c.Click("Menu/MainMenu/Settings/SettingsButton");
+    ASSERT_TRUE(settings->isExpanded);
+    cancel();
+    EXPECT_FALSE(settings->isExpanded);
+    cancel();
+    EXPECT_FALSE(settings->isExpanded);
+
+    // Enter is PLAY; holding the run key while the board reads "GREEN LIGHT" wins the level.
+    submit();
+    ASSERT_TRUE(PageController::instance->PageIsOn(PageType::PlayPage));
+    LevelManager* lights = c.Only<LevelManager>();
+    ASSERT_NE(lights, nullptr);
+    const bool won = c.RunUntil([&] {
+        const bool run = lights->text->text == "GREEN LIGHT";
+        keys.next.runPressed = run && !keys.next.run;
+        keys.next.run = run;
+        return PageController::instance->PageIsOn(PageType::WiningPage) ||
+               PageController::instance->PageIsOn(PageType::LosePage);
+    }, 120);
+    keys.next.run = false;
+    ASSERT_TRUE(won);
+    ASSERT_TRUE(PageController::instance->PageIsOn(PageType::WiningPage));
+    // Enter is CONTINUE: the next level loads under the loading page, the main menu up.
+    c.Frames(60);
+    submit();
+    ASSERT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == 2 && !loading->gameObject().ActiveSelf(); }, 6));
+    EXPECT_TRUE(PageController::instance->PageIsOn(PageType::MainMenuPage));
+
+    // Holding the run key all along is caught; Enter is RETRY: the same level again.
+    submit();
+    lights = c.Only<LevelManager>();
+    keys.next.run = keys.next.runPressed = true;
+    ASSERT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::LosePage); }, 60));
+    keys.next.run = false;
+    c.Frames(60);
+    submit();
+    EXPECT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::MainMenuPage) &&
+                                        !loading->gameObject().ActiveSelf(); }, 6));
+    EXPECT_EQ(c.engine.ActiveScene().buildIndex, 2);
 }
 
 // ---- sound --------------------------------------------------------------------------------------

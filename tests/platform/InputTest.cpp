@@ -7,6 +7,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "support/FakeKeys.h"
 
 using namespace Platform;
 
@@ -102,6 +103,65 @@ TEST_F(InputTest, APressStartsTheMotionAxisAtZero) {
     const std::vector<float> want{0.f, 0.f, 0.f, 20.f};
     ASSERT_EQ(reader->mouseX.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(reader->mouseX[i], want[i]) << "frame " << i + 1;
+}
+
+TEST_F(InputTest, HeldRunKeysAreThePointerHeldWithItsOwnDownAndUp) {
+    auto owned = std::make_unique<FakeKeys>();
+    FakeKeys& keys = *owned;
+    InputSystem::Of(engine)->SetKeySource(std::move(owned));
+    auto press = [&] { keys.next.run = keys.next.runPressed = true; };
+    auto release = [&] { keys.next.run = false; };
+    press();
+    Frames(2);
+    release();
+    Frames(2);
+    // A tap between two frames: down and up in the one frame, as a quick touch gives.
+    keys.next.runPressed = true;
+    Frames(2);
+    // The key and the pointer together are one pointer: down when the first is pressed, up when
+    // the last lets go, whichever it is.
+    press();
+    Frames(1);
+    Pointer().Press({10, 10});
+    Frames(1);
+    release();
+    Frames(1);
+    Pointer().Release();
+    Frames(1);
+    Pointer().Press({10, 10});
+    Frames(1);
+    press();
+    Frames(1);
+    Pointer().Release();
+    Frames(1);
+    release();
+    Frames(1);
+    EXPECT_EQ(reader->frames, "DH H U . DHU . DH H H U DH H H U");
+}
+
+TEST_F(InputTest, SteeringKeysDragMouseXAtASteadyRateWhateverTheFrameRate) {
+    InputSystem& in = *InputSystem::Of(engine);
+    auto owned = std::make_unique<FakeKeys>();
+    FakeKeys& keys = *owned;
+    in.SetKeySource(std::move(owned));
+    in.sensitivity = 0.5f;
+    in.keyDragSpeed = 600.f;
+    // One second of the right key at 60 and at 20 frames per second, then half a second of the
+    // left one: the same drag in all, 600 pixels a second.
+    struct Case {
+        float steer;
+        double dt;
+        int frames;
+        float perFrame;
+    } cases[] = {{1.f, 1.0 / 60.0, 60, 600.f / 60.f * 0.5f}, {1.f, 1.0 / 20.0, 20, 600.f / 20.f * 0.5f},
+                 {-1.f, 1.0 / 60.0, 30, -600.f / 60.f * 0.5f}, {0.f, 1.0 / 60.0, 5, 0.f}};
+    for (const Case& c : cases) {
+        keys.next.steer = c.steer;
+        reader->mouseX.clear();
+        for (int i = 0; i < c.frames; ++i) engine.Frame(c.dt);
+        ASSERT_EQ(reader->mouseX.size(), static_cast<size_t>(c.frames));
+        for (float x : reader->mouseX) EXPECT_NEAR(x, c.perFrame, 1e-3f) << "steer " << c.steer << " at " << c.dt;
+    }
 }
 
 TEST_F(InputTest, UnknownAxisReadsZeroAndWarnsOnce) {

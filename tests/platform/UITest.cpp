@@ -2,8 +2,10 @@
 // clicks and pointer exits from the scripted pointer, and controls bound in scene data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/Engine.h"
 #include "platform/Input.h"
@@ -209,6 +211,77 @@ TEST_F(UITest, ClickNeedsPressAndReleaseOnTheSameElementAndLeavingSendsExit) {
     Pointer().Release();
     Frames(1);
     EXPECT_EQ(b->clicks, 0);
+}
+
+// Takes the cancel key while open, as a fold-out menu does.
+struct CancelProbe : Component, ICancelHandler {
+    bool open = true;
+    int taken = 0;
+    bool OnCancel() override {
+        if (!open) return false;
+        ++taken;
+        return true;
+    }
+};
+SG_REGISTER_COMPONENT(CancelProbe, [](auto&) {});
+
+TEST_F(UITest, SubmitAndCancelPressTheTopmostFlaggedButtonAPlayerCouldReach) {
+    GameObject& canvas = MakeCanvas();
+    int presses[4] = {};
+    auto button = [&](const char* name, Vec2 at, int id, bool submit) -> Button& {
+        auto* b = MakeElement(canvas, name, at, {200, 100}).AddComponent<Button>();
+        (submit ? b->submit : b->cancel) = true;
+        b->onClick.AddListener([&presses, id] { ++presses[id]; });
+        return *b;
+    };
+    Button& play = button("Play", {0, -400}, 0, true);
+    Button& other = button("Other", {0, 400}, 1, true);  // the same flag, later in the hierarchy
+    Button& close = button("Close", {300, 0}, 2, false);
+    EventSystem& events = *EventSystem::Of(engine);
+    auto reset = [&] { std::fill(std::begin(presses), std::end(presses), 0); };
+
+    // Topmost first: of two main buttons, the later one is pressed, once.
+    EXPECT_TRUE(events.Submit());
+    EXPECT_EQ(presses[1], 1);
+    EXPECT_EQ(presses[0], 0);
+    // Gone, or not interactable: the next one.
+    other.gameObject().SetActive(false);
+    reset();
+    events.Submit();
+    EXPECT_EQ(presses[0], 1);
+    play.interactable = false;
+    reset();
+    EXPECT_FALSE(events.Submit());
+    play.interactable = true;
+    // Covered where a player would press it (a panel over it): out of reach, as for a click.
+    GameObject& panel = MakeElement(canvas, "Panel", {0, -400}, {600, 400});
+    reset();
+    EXPECT_FALSE(events.Submit());
+    EXPECT_EQ(presses[0], 0);
+    // A label on the button is part of it, not a cover.
+    panel.SetActive(false);
+    MakeElement(play.gameObject(), "Label", {0, 0}, {100, 50}).AddComponent<Text>()->text = "PLAY";
+    reset();
+    EXPECT_TRUE(events.Submit());
+    EXPECT_EQ(presses[0], 1);
+
+    // Cancel: only buttons flagged for it, and handlers that take it while they are open; the
+    // topmost handler that takes it ends it.
+    reset();
+    EXPECT_TRUE(events.Cancel());
+    EXPECT_EQ(presses[2], 1);
+    EXPECT_EQ(presses[0], 0);
+    GameObject& menu = MakeElement(canvas, "Menu", {-300, 0}, {100, 100});
+    auto* probe = menu.AddComponent<CancelProbe>();
+    reset();
+    events.Cancel();
+    EXPECT_EQ(probe->taken, 1);
+    EXPECT_EQ(presses[2], 0);
+    probe->open = false;
+    events.Cancel();
+    EXPECT_EQ(presses[2], 1);
+    close.gameObject().SetActive(false);
+    EXPECT_FALSE(events.Cancel());
 }
 
 TEST_F(UITest, ControlsBoundInSceneDataReachTheirOperations) {
