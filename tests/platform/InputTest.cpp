@@ -139,6 +139,28 @@ TEST_F(InputTest, HeldRunKeysAreThePointerHeldWithItsOwnDownAndUp) {
     EXPECT_EQ(reader->frames, "DH H U . DHU . DH H H U DH H H U");
 }
 
+TEST_F(InputTest, ARunKeysPressStartsTheMotionAxisAtZeroLikeAPointersPress) {
+    InputSystem& in = *InputSystem::Of(engine);
+    in.SetSource(std::make_unique<ScriptedPointer>(ScriptedPointer::Mode::Mouse));
+    auto owned = std::make_unique<FakeKeys>();
+    FakeKeys& keys = *owned;
+    in.SetKeySource(std::move(owned));
+    in.sensitivity = 0.5f;
+    ScriptedPointer& mouse = *ScriptedPointer::Of(engine);
+    mouse.Move({100, 300});
+    Frames(1);
+    // The mouse hovers on in the frame the run key goes down: no drag of the runner.
+    mouse.Move({300, 300});
+    keys.next.run = keys.next.runPressed = true;
+    Frames(1);
+    // Held, the mouse's motion steers as a drag does.
+    mouse.Move({340, 300});
+    Frames(1);
+    const std::vector<float> want{0.f, 0.f, 20.f};
+    ASSERT_EQ(reader->mouseX.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(reader->mouseX[i], want[i]) << "frame " << i + 1;
+}
+
 TEST_F(InputTest, SteeringKeysDragMouseXAtASteadyRateWhateverTheFrameRate) {
     InputSystem& in = *InputSystem::Of(engine);
     auto owned = std::make_unique<FakeKeys>();
