@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -679,6 +680,44 @@ TEST(PrefsStore, CountersChangeInsideTheTransaction) {
     a->SetInt("coins", std::numeric_limits<int>::max() - 1);
     a->Commit(PrefsStore::Batch().AddInt("coins", 5));
     EXPECT_EQ(a->GetInt("coins"), std::numeric_limits<int>::max());
+}
+
+// A process buying one offer after another is SIGKILLed at random moments: every offer the store
+// holds as owned was paid for, and no coin went without its offer.
+TEST(PrefsStore, APurchaseKilledAnywhereIsWhollyInOrWhollyOut) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    constexpr int kStart = 1000000, kPrice = 150;
+    PrefsStore::Open(file)->SetInt("coins", kStart);
+    std::mt19937 random(77);
+    int bought = 0;
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto store = PrefsStore::Open(file);
+            for (int offer = 0;; ++offer) {
+                const std::string key = std::to_string(kill) + "Item" + std::to_string(offer);
+                PrefsStore::Batch purchase;
+                purchase.Update([](PrefsStore::Entries& e) {
+                            const int left = e.GetInt("coins") - kPrice;
+                            if (left < 0) return false;
+                            e.SetInt("coins", left);
+                            return true;
+                        })
+                    .SetInt(key, 1);
+                store->Commit(purchase);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        auto store = PrefsStore::Open(file);  // opens after every kill
+        const int owned = static_cast<int>(store->Keys().size()) - 1;
+        EXPECT_EQ(store->GetInt("coins") + owned * kPrice, kStart) << "after kill " << kill;
+        bought = owned;
+    }
+    EXPECT_GT(bought, 20) << "the kills came while offers were being bought";
 }
 
 TEST(PrefsStore, IntegersPastThirtyTwoBitsReadAsTheNearestEndWithAWarning) {
