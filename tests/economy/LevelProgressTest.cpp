@@ -3,6 +3,8 @@
 // restart and on quit, and a stored reached count above the number of holders.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -66,7 +68,7 @@ protected:
     }
     std::vector<std::string> Expected(int first) {
         std::vector<std::string> out;
-        for (int i = 0; i < n; ++i) out.push_back(std::to_string(first + i));
+        for (int i = 0; i < n; ++i) out.push_back(std::to_string(static_cast<long long>(first) + i));
         return out;
     }
     int Unlocked() {
@@ -177,6 +179,23 @@ TEST_F(LevelProgressTest, AStoredReachedCountAboveTheHolderCountMarksEveryHolder
     ExpectUnlockedPrefix(1);
     EXPECT_FLOAT_EQ(Fill(), 0.f);
     ExpectStored(11, 1, 0.f);
+}
+
+// Counters stored at the top of the int range stay there instead of overflowing: the group's
+// numbers are shown past it, and completing the group keeps the first level at the top.
+TEST_F(LevelProgressTest, CountersAtTheTopOfTheRangeStayThere) {
+    constexpr int kTop = std::numeric_limits<int>::max();
+    Prefs::SetInt("FirstLevelInGroup", kTop - 1);
+    Prefs::SetInt("ReachLevelInGroup", kTop);
+    Load(5);
+    EXPECT_EQ(Numbers(), Expected(kTop - 1));
+    ExpectUnlockedPrefix(5);
+    bar->SetLevelProgress();
+    ExpectStored(kTop, 1, 0.f);
+    EXPECT_EQ(Numbers(), Expected(kTop));
+    ExpectUnlockedPrefix(1);
+    bar->SetLevelProgress();
+    ExpectStored(kTop, 2, 0.25f);
 }
 
 TEST_F(LevelProgressTest, TheBoundOperationCountsALevel) {

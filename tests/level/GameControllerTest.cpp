@@ -2,6 +2,11 @@
 // equality test only, the shown level number never wrapping, both stored at once.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -95,4 +100,72 @@ TEST(GameControllerCounters, ASecondControllerLeavesTheSlotAlone) {
     engine.DestroyImmediate(&first->gameObject());
     EXPECT_FALSE(GameController::instance);
     EXPECT_TRUE(second->gameObject().ActiveSelf()) << "neither registered nor destroyed";
+}
+
+// A shown level number stored at the top of the int range stays there through a win.
+TEST(GameControllerCounters, AShownLevelAtTheTopOfTheRangeStaysThere) {
+    Log::Console(false);
+    Engine engine;
+    engine.SetSceneLibrary(BuildOf(4));
+    engine.GetPrefs().SetInt(Key::LevelUI, std::numeric_limits<int>::max());
+    auto* timer = engine.CreateObject("Clock").AddComponent<Timer>();
+    auto* gc = engine.CreateObject("Game").AddComponent<GameController>();
+    gc->timer = timer;
+    engine.Frame(1.0 / 60);
+    gc->PlayerWin();
+    for (int i = 0; i < 65; ++i) engine.Frame(1.0 / 60);
+    EXPECT_EQ(gc->levelUI, std::numeric_limits<int>::max());
+    EXPECT_EQ(engine.GetPrefs().GetInt(Key::LevelUI), std::numeric_limits<int>::max());
+    EXPECT_EQ(gc->NextLevel(), 2);
+}
+
+// A store another process keeps locked when a win is stored: a warning, the win counted in memory
+// (and paid to the win page), and everything written with the next write once the lock is gone.
+// The game never stops for it.
+TEST(GameControllerCounters, AWinStoredWhileTheStoreIsLockedIsKeptAndWrittenLater) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sg_gc_locked_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "prefs.sqlite3";
+    {
+        LogCapture log;
+        Engine engine;
+        engine.SetSceneLibrary(BuildOf(4));
+        engine.SetPrefs(PrefsStore::Open(file));
+        engine.GetPrefs().SetInt(Key::Coins, 40);
+        auto* timer = engine.CreateObject("Clock").AddComponent<Timer>();
+        auto* gc = engine.CreateObject("Game").AddComponent<GameController>();
+        gc->timer = timer;
+        engine.Frame(1.0 / 60);
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        gc->PlayerWin();
+        for (int i = 0; i < 65; ++i) engine.Frame(1.0 / 60);
+        EXPECT_EQ(gc->NextLevel(), 2);
+        EXPECT_EQ(gc->levelUI, 2);
+        int reward = 0;
+        EXPECT_TRUE(gc->TakeReward(reward));
+        EXPECT_EQ(engine.GetPrefs().GetInt(Key::Coins), 40 + reward) << "reads see the kept win";
+        EXPECT_EQ(engine.GetPrefs().KeptBatches(), 1u);
+        bool warned = false;
+        for (const LogLine& line : log->lines)
+            warned |= line.level == LogLevel::Warning && line.text.find(file.string()) != std::string::npos &&
+                      line.text.find("kept in memory") != std::string::npos;
+        EXPECT_TRUE(warned);
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        Prefs::SetInt(Key::CurrentSkin, 1);
+        EXPECT_EQ(engine.GetPrefs().KeptBatches(), 0u);
+        engine.SetPrefs(PrefsStore::InMemory());
+        auto stored = PrefsStore::Open(file);
+        EXPECT_EQ(stored->GetInt(Key::NextLevel), 2);
+        EXPECT_EQ(stored->GetInt(Key::LevelUI), 2);
+        EXPECT_EQ(stored->GetInt(Key::Coins), 40 + reward);
+        EXPECT_EQ(stored->GetInt(Key::CurrentSkin), 1);
+    }
+    fs::remove_all(dir);
 }
