@@ -84,6 +84,7 @@ private:
     bool m_live = false;           // OnEnable called and OnDisable not yet
     bool m_destroyPending = false;
     bool m_startQueued = false;
+    uint64_t m_startFrame = 0;     // the frame whose Start pass started it
     int32_t m_hookIndex[HookListCount] = {-1, -1, -1};
 };
 

@@ -835,6 +835,8 @@ void Engine::DispatchHook(HookList list) {
     for (size_t i = 0; i < n; ++i) {
         Component* c = v[i];
         if (!c || !c->m_started) continue;
+        // Per-step work begins in the frame after Start, wherever in its frame Start ran.
+        if (list == ListFixedUpdate && c->m_startFrame == m_time.frameCount) continue;
         switch (list) {
             case ListUpdate: c->Update(); break;
             case ListLateUpdate: c->LateUpdate(); break;
@@ -852,6 +854,7 @@ void Engine::RunPendingStarts() {
         c->m_startQueued = false;
         if (c->m_live && !c->m_started) {
             c->m_started = true;
+            c->m_startFrame = m_time.frameCount;
             c->Start();
         }
     }
@@ -873,11 +876,14 @@ void Engine::Frame(double unscaledDelta) {
     // 1. Input: pointer down / held / up for this frame, "Mouse X".
     if (m_input) m_input->BeginFrame(unscaledDelta);
 
-    // 2. Physics steps while the accumulated scaled time holds a fixed step: per-step work, the
-    //    simulation, its contact and trigger events, then sequences waiting for the physics step.
+    // 2. Physics steps while the accumulated scaled time holds a fixed step: first-frame calls for
+    //    components that came live since (no object is simulated before its components have set
+    //    it up, however many steps a long frame holds), per-step work, the simulation, its
+    //    contact and trigger events, then sequences waiting for the physics step.
     while (t.fixedTime + t.fixedDeltaTime <= t.time + 1e-9) {
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
+        RunPendingStarts();
         DispatchHook(ListFixedUpdate);
         if (m_physics) {
             m_physics->Step(t.fixedDeltaTime);
