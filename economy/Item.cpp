@@ -33,15 +33,22 @@ void Item::Purshase() {
     // Without a wallet there is nothing to pay with: the tap does nothing, as when it cannot pay.
     if (!wallet || !CoinsManager::CanSpendCoins(price)) return;
     // The coins and the ownership flag reach the disk in one commit, before anything is shown: a
-    // crash can neither take the coins without the skin nor give the skin for free.
+    // crash can neither take the coins without the skin nor give the skin for free. An offer that
+    // another copy of the game on the same data folder has bought since costs nothing again.
+    const std::string key = OwnershipKey();
     PrefsStore::Batch owned;
-    owned.SetInt(OwnershipKey(), 1);
+    owned.Update([key](PrefsStore::Entries& e) {
+        if (e.GetInt(key, 0) != 0) return false;
+        e.SetInt(key, 1);
+        return true;
+    });
     try {
-        // Refused when the stored coins (another copy of the game may have spent some) fall short.
-        if (!wallet->SpendCoins(price, owned)) return;
+        // Refused when the stored coins (another copy may have spent some) fall short, or when the
+        // offer is owned already.
+        if (!wallet->SpendCoins(price, owned) && Prefs::GetInt(key, 0) == 0) return;
     } catch (const PrefsError& e) {
         // Nothing was stored and nothing has changed: the player keeps the coins and may tap again.
-        Log::Warning("Item: the purchase of " + OwnershipKey() + " was not stored: " + e.what());
+        Log::Warning("Item: the purchase of " + key + " was not stored: " + e.what());
         return;
     }
     purchased = true;

@@ -196,6 +196,22 @@ TEST_F(ShopTest, PurchaseTakesTheCoinsAndStoresOwnershipAndRefusalChangesNothing
     EXPECT_EQ(s.Worn(), "010");
 }
 
+// An offer another copy of the game on the same data folder bought after this shop read it: the
+// tap finds it owned in the store, charges nothing and chooses it.
+TEST_F(ShopTest, AnOfferBoughtMeanwhileElsewhereIsNotPaidTwice) {
+    Shop s;
+    s.engine.GetPrefs().SetInt(Key::Coins, 400);
+    s.Load();
+    s.Open();
+    s.engine.GetPrefs().SetInt("1Offer1", 1);
+    s.Tap("Offer1");
+    EXPECT_EQ(s.Stored(Key::Coins), 400);
+    EXPECT_EQ(CoinsManager::GetCoins(), 400);
+    EXPECT_TRUE(s.Offer(1).purchased);
+    EXPECT_EQ(s.Stored(Key::CurrentSkin), 1);
+    EXPECT_EQ(s.Worn(), "010");
+}
+
 // Tapping an owned offer chooses it even when the wallet holds less than its price; reopening the
 // shop re-applies the stored choice to the other offers and leaves the chosen one's colour alone
 // (the first-start test shows an untouched chosen offer keeping its authored colour).
