@@ -702,6 +702,15 @@ std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, PrefsStore:
     const std::string& name = impl->name;
     foundEmpty = false;
 
+    if (access == PrefsStore::Access::ReadWrite) {
+        // Found out now, not at the first win: a file this user may not write, or a read-only file
+        // system. The folder must be writable too: the journal files live beside the store.
+        const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        if (::access(file.c_str(), W_OK) != 0) Fail(name, std::string("cannot write: ") + std::strerror(errno));
+        if (::access(dir.c_str(), W_OK | X_OK) != 0)
+            Fail(name, std::string("cannot write its folder: ") + std::strerror(errno));
+    }
+
     std::array<bool, kSidecars.size()> before{};
     for (std::size_t i = 0; i < kSidecars.size(); ++i) before[i] = Exists(Sidecar(file, kSidecars[i]));
     // A hot journal (a crash in the middle of a write in rollback mode) may have left the file
@@ -735,7 +744,7 @@ std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, PrefsStore:
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     if (access == PrefsStore::Access::ReadWrite) {
-        // Found out now, not at the first win: a file this user may not write, or a lock that
+        // Found out now, not at the first win: a file SQLite opened read-only, or a lock that
         // another process holds for longer than the busy timeout.
         if (sqlite3_db_readonly(db, "main") == 1) Fail(name, "cannot write: the file is read-only");
         Exec(db, name, "PRAGMA synchronous = FULL");

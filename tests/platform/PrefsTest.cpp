@@ -760,6 +760,24 @@ private:
     bool m_mounted = false;
 };
 
+// A store on a file system mounted read-only (which also holds for root): found at open, with its
+// path.
+TEST(PrefsStore, AStoreOnAReadOnlyFileSystemIsFoundAtOpen) {
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    const fs::path file = disk.Path() / "prefs.sqlite3";
+    PrefsStore::Open(file)->SetInt("coins", 5);
+    ASSERT_EQ(std::system(("mount -o remount,ro " + disk.Path().string()).c_str()), 0);
+    try {
+        PrefsStore::Open(file);
+        ADD_FAILURE() << "opened a store it cannot write";
+    } catch (const PrefsError& error) {
+        EXPECT_NE(std::string(error.what()).find(file.string() + ": cannot write"), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("Read-only file system"), std::string::npos) << error.what();
+    }
+}
+
 TEST(PrefsStore, AFullDiskIsReportedAsAFullDisk) {
     SmallDisk disk;
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
