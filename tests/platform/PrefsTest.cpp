@@ -601,6 +601,17 @@ TEST(PrefsStore, ASymbolicLinkIsRefusedAndItsTargetLeftAlone) {
     EXPECT_EQ(SidecarsOf(target), std::vector<std::string>{});
 }
 
+// The message of the refusal to open `file` for the game; a failure of the test when it opens.
+std::string OpenRefusal(const fs::path& file) {
+    try {
+        PrefsStore::Open(file);
+    } catch (const PrefsError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "opened " << file << ", which cannot be written";
+    return {};
+}
+
 TEST(PrefsStore, AStoreThatCannotBeWrittenIsFoundAtOpenAndAWriteFailingInPlayIsKept) {
     TempDir dir;
     const fs::path file = dir.Path() / "prefs.sqlite3";
@@ -611,13 +622,7 @@ TEST(PrefsStore, AStoreThatCannotBeWrittenIsFoundAtOpenAndAWriteFailingInPlayIsK
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    try {
-        PrefsStore::Open(file);
-        ADD_FAILURE() << "opened a store it cannot write";
-    } catch (const PrefsError& error) {
-        EXPECT_NE(std::string(error.what()).find(file.string() + ": cannot write"), std::string::npos)
-            << error.what();
-    }
+    EXPECT_NE(OpenRefusal(file).find(file.string() + ": cannot write"), std::string::npos);
     EXPECT_EQ(PrefsStore::Open(file, PrefsStore::Access::Read)->GetInt("coins"), 100) << "listing still works";
 
     // During play: warned, kept in memory where reads see it, written with the next write.
@@ -768,14 +773,9 @@ TEST(PrefsStore, AStoreOnAReadOnlyFileSystemIsFoundAtOpen) {
     const fs::path file = disk.Path() / "prefs.sqlite3";
     PrefsStore::Open(file)->SetInt("coins", 5);
     ASSERT_EQ(std::system(("mount -o remount,ro " + disk.Path().string()).c_str()), 0);
-    try {
-        PrefsStore::Open(file);
-        ADD_FAILURE() << "opened a store it cannot write";
-    } catch (const PrefsError& error) {
-        EXPECT_NE(std::string(error.what()).find(file.string() + ": cannot write"), std::string::npos)
-            << error.what();
-        EXPECT_NE(std::string(error.what()).find("Read-only file system"), std::string::npos) << error.what();
-    }
+    const std::string refusal = OpenRefusal(file);
+    EXPECT_NE(refusal.find(file.string() + ": cannot write"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("Read-only file system"), std::string::npos) << refusal;
 }
 
 TEST(PrefsStore, AFullDiskIsReportedAsAFullDisk) {
