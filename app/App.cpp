@@ -29,7 +29,13 @@ namespace {
 
 using namespace Platform;
 
-constexpr double kHeadlessFrame = 1.0 / 60.0;
+// The length of one simulated frame: --frame-seconds, else 1/60 s.
+double FrameSeconds(const CommandLine& cl) { return cl.frameSeconds.value_or(1.0 / 60.0); }
+
+// The frames that make up `seconds` of simulated time.
+long FramesFor(const CommandLine& cl, double seconds) {
+    return static_cast<long>(std::ceil(seconds / FrameSeconds(cl) - 1e-9));
+}
 
 int RunPrefs(const CommandLine& cl) {
     const std::filesystem::path dir = ResolveDataDir(cl.dataDir);
@@ -56,9 +62,10 @@ int RunPrefs(const CommandLine& cl) {
 // when neither is given; -1: no limit).
 int RunHeadless(Engine& engine, const CommandLine& cl, long defaultFrames = -1) {
     long framesLeft = cl.frames ? *cl.frames : defaultFrames;
-    if (cl.simSeconds) framesLeft = static_cast<long>(std::ceil(*cl.simSeconds / kHeadlessFrame - 1e-9));
+    if (cl.simSeconds) framesLeft = FramesFor(cl, *cl.simSeconds);
+    const double frame = FrameSeconds(cl);
     while (framesLeft != 0 && !engine.QuitRequested()) {
-        engine.Frame(kHeadlessFrame);
+        engine.Frame(frame);
         if (framesLeft > 0) --framesLeft;
     }
     engine.Quit();
@@ -70,14 +77,14 @@ int RunHeadless(Engine& engine, const CommandLine& cl, long defaultFrames = -1) 
 // bot cannot get through.
 constexpr double kOneLevelSeconds = 180.0;
 int RunOneHeadlessLevel(Engine& engine, const CommandLine& cl) {
-    return RunHeadless(engine, cl, static_cast<long>(kOneLevelSeconds / kHeadlessFrame));
+    return RunHeadless(engine, cl, FramesFor(cl, kOneLevelSeconds));
 }
 
 // The frames a screenshot waits for: a few to let the scene settle, or as many as asked (fewer
 // when the game quits first, as a bot does once its levels are played).
 long ScreenshotFrames(const CommandLine& cl) {
     if (cl.frames) return std::max(*cl.frames, 1L);
-    if (cl.simSeconds) return std::max(static_cast<long>(std::ceil(*cl.simSeconds / kHeadlessFrame - 1e-9)), 1L);
+    if (cl.simSeconds) return std::max(FramesFor(cl, *cl.simSeconds), 1L);
     return 4;  // three settling frames, then the one saved
 }
 
@@ -152,13 +159,14 @@ int RunGame(const CommandLine& cl) {
 
     if (cl.screenshot) {
         std::string reason;
-        if (!desktop->Screenshot(engine, ScreenshotFrames(cl), *cl.screenshot, reason))
+        if (!desktop->Screenshot(engine, ScreenshotFrames(cl), *cl.screenshot, reason, FrameSeconds(cl)))
             throw std::runtime_error("cannot save the screenshot '" + *cl.screenshot + "': " + reason);
         engine.Quit();
         return BotStatus(bot);
     }
     if (desktop) {
-        desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0);
+        desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0,
+                     cl.frameSeconds.value_or(0.0));
         if (placed && !desktop->Window().Hidden()) SaveWindowPlacement(placementFile, desktop->Window().Placement());
         engine.Quit();
         return BotStatus(bot);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace StopGo {
 namespace {
@@ -20,15 +21,19 @@ T ParseNumber(const std::string& option, const std::string& text, T min) {
     return value;
 }
 
+// Frames shorter than this would only make a run crawl.
+constexpr double kShortestFrame = 0.001;
+
 }  // namespace
 
 const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
-           "              [--frames N | --sim-seconds S] [--screenshot FILE]\n"
+           "              [--frames N | --sim-seconds S] [--frame-seconds S] [--screenshot FILE]\n"
            "              [--bot win|reckless|idle [--levels K]] [--debug-draw]\n"
            "       stopgo prefs [--data-dir DIR] [--repair]\n"
            "\n"
-           "  --headless        no window; 60 simulated frames per second, as fast as the machine allows\n"
+           "  --headless        no window; 60 simulated frames per second (see --frame-seconds), as fast\n"
+           "                    as the machine allows\n"
            "  --data-dir DIR    where prefs.sqlite3 and analytics.jsonl live\n"
            "                    (default $XDG_DATA_HOME/stopgo, else ~/.local/share/stopgo)\n"
            "  --assets DIR      the scenes and assets folder (default: the one built or installed)\n"
@@ -36,10 +41,14 @@ const char* UsageText() {
            "  --log FILE        every engine log line as \"info<TAB>text\" or \"warning<TAB>text\"\n"
            "  --frames N        stop after N frames\n"
            "  --sim-seconds S   stop after S simulated seconds\n"
+           "  --frame-seconds S the length of one simulated frame (headless and screenshots), from\n"
+           "                    0.001 to 1/3 s (default 1/60); in a window, the shortest a frame may\n"
+           "                    last (a slow machine's rate)\n"
            "  --screenshot FILE save the frame as PNG and exit (in the window, or offscreen without a\n"
-           "                    display or with --headless); the frame is the 4th of 1/60 s, or the last\n"
-           "                    of --frames / --sim-seconds, with the bot playing all along if --bot is\n"
-           "                    given (the last frame before the game quits, if it quits first)\n"
+           "                    display or with --headless); the frame is the 4th (of 1/60 s or\n"
+           "                    --frame-seconds), or the last of --frames / --sim-seconds, with the\n"
+           "                    bot playing all along if --bot is given (the last frame before\n"
+           "                    the game quits, if it quits first)\n"
            "  --bot KIND        a bot plays through the real screens: win (runs on green, stops on red,\n"
            "                    steers around obstacles and students), reckless (holds the screen all\n"
            "                    level long) or idle (presses play, then nothing)\n"
@@ -87,6 +96,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.frames = ParseNumber<long>(a, value(a), 0);
         } else if (a == "--sim-seconds") {
             cl.simSeconds = ParseNumber<double>(a, value(a), 0.0);
+        } else if (a == "--frame-seconds") {
+            const std::string text = value(a);
+            cl.frameSeconds = ParseNumber<double>(a, text, -std::numeric_limits<double>::max());
+            // The engine never simulates more than a third of a second in one frame.
+            if (*cl.frameSeconds < kShortestFrame || *cl.frameSeconds > 1.0 / 3.0 + 1e-9)
+                throw UsageError{"option --frame-seconds: '" + text + "' is out of range (0.001 to 1/3 s)"};
         } else if (a == "--screenshot") {
             cl.screenshot = value(a);
             if (cl.screenshot->empty()) throw UsageError{"option --screenshot needs a file name"};

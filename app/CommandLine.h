@@ -22,6 +22,7 @@ struct CommandLine {
     std::optional<std::string> logFile;
     std::optional<long> frames;
     std::optional<double> simSeconds;
+    std::optional<double> frameSeconds;     // the length of one simulated frame (default 1/60 s)
     std::optional<std::string> screenshot;  // a PNG file to save the frame to, then exit
     std::optional<BotKind> bot;             // a bot plays through the screens
     std::optional<int> levels;              // with a bot: the levels it plays before quitting

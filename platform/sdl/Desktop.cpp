@@ -48,7 +48,7 @@ void Desktop::Install(Engine& engine, bool realTime) {
     if (AudioSystem* audio = AudioSystem::Of(engine)) audio->OpenOutputInBackground(std::make_unique<SdlAudioOutput>());
 }
 
-void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds) {
+void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, double minFrameSeconds) {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double delta = 1.0 / 60.0;  // the first frame has nothing to measure
@@ -80,8 +80,8 @@ void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds) {
         if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return;
 
         // Hold the frame to the target rate, if any, then measure it whole.
-        if (engine.targetFrameRate > 0) {
-            const double target = 1.0 / engine.targetFrameRate;
+        const double target = std::max(engine.targetFrameRate > 0 ? 1.0 / engine.targetFrameRate : 0.0, minFrameSeconds);
+        if (target > 0.0) {
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
             if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
             while (static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency < target) {
@@ -93,11 +93,12 @@ void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds) {
     }
 }
 
-bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason) {
+bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason,
+                         double frameSeconds) {
     frames = std::max(frames, 1L);
     for (long i = 0;; ++i) {
         m_window->PumpEvents(engine);
-        engine.Frame(1.0 / 60.0);
+        engine.Frame(frameSeconds);
         // The frame just drawn is the one saved: the last asked for, or the last before the game
         // quit (a bot that has played its levels), never one already swapped away.
         if (i + 1 >= frames || engine.QuitRequested()) break;

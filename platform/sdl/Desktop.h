@@ -1,7 +1,8 @@
 #pragma once
 // The desktop backend for one engine: the window, the GL renderer, the pointer it feeds, the audio
 // device and the true wall clock, and the frame loop that drives the engine in real time (or in
-// simulated 1/60 s frames for a screenshot, so that a shot of a given frame is always the same).
+// simulated frames of a fixed length for a screenshot, so that a shot of a given frame is always
+// the same).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,15 +29,17 @@ public:
 
     // Runs real-time frames until the window is closed or the game quits, or until `maxFrames`
     // passes of the loop (when >= 0) or `maxSeconds` of the frames' unscaled time (when >= 0) have
-    // passed. Each frame is measured, capped by Engine::targetFrameRate when it is above 0, and
-    // shown with vsync. While the engine has no focus the game is paused: a pass only waits for
-    // events (up to 100 ms), runs no frame, and the time away is not counted into any frame.
-    void Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0);
+    // passed. Each frame is measured, held to Engine::targetFrameRate when it is above 0 and to at
+    // least `minFrameSeconds` (a slow machine's rate, to try the game at), and shown with vsync.
+    // While the engine has no focus the game is paused: a pass only waits for events (up to
+    // 100 ms), runs no frame, and the time away is not counted into any frame.
+    void Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0, double minFrameSeconds = 0.0);
 
-    // Runs `frames` simulated frames of 1/60 s (the first ones let the scene settle), or fewer when
-    // the game quits first, and saves the last one as a PNG file of the window's size. Whatever
-    // plays during those frames (a bot) is a component of the engine and runs in them.
-    bool Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason);
+    // Runs `frames` simulated frames of `frameSeconds` (the first ones let the scene settle), or
+    // fewer when the game quits first, and saves the last one as a PNG file of the window's size.
+    // Whatever plays during those frames (a bot) is a component of the engine and runs in them.
+    bool Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason,
+                    double frameSeconds = 1.0 / 60.0);
 
     SdlWindow& Window() { return *m_window; }
     GlRenderer* Renderer() const { return m_renderer; }

@@ -145,9 +145,10 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // A bot's run from a fresh data directory `data` (under the test's folder).
-    RunResult Play(const fs::path& assets, const std::string& bot, int levels, const std::string& data, int seed = 11) {
+    RunResult Play(const fs::path& assets, const std::string& bot, int levels, const std::string& data, int seed = 11,
+                   const std::string& extra = "") {
         return Stopgo("--headless --bot " + bot + " --levels " + std::to_string(levels) + " --seed " +
-                          std::to_string(seed) + " --assets " + assets.string() + " --data-dir " +
+                          std::to_string(seed) + extra + " --assets " + assets.string() + " --data-dir " +
                           (dir / data).string() + " --log " + (dir / (data + ".log")).string(),
                       dir / (data + ".err"));
     }
@@ -278,6 +279,38 @@ TEST_P(BotOnAssets, TheSameSeedGivesTheSameLines) {
     EXPECT_EQ(a.out, b.out);
     // The rewards are drawn: another seed pays differently.
     EXPECT_NE(a.out, c.out);
+}
+
+// A slow phone, a browser at 10 frames a second or a fast monitor play the game a person plays at 60:
+// every bot meets the same outcome in each level, in about the same simulated time.
+TEST_P(BotOnAssets, TheSameGameAtAnyFrameLength) {
+    const int levels = Assets(AssetsDir()).SceneCount() - 1;
+    struct Case {
+        const char* bot;
+        int levels;
+    };
+    for (const Case c : {Case{"win", levels}, Case{"reckless", 1}, Case{"idle", 1}}) {
+        SCOPED_TRACE(c.bot);
+        std::vector<Line> reference;
+        for (const char* frame : {"0.0166666667", "0.0083333333", "0.0333333333", "0.1"}) {
+            SCOPED_TRACE(std::string("frames of ") + frame + " s");
+            const std::string data = std::string(c.bot) + "-" + frame;
+            const RunResult r = Play(AssetsDir(), c.bot, c.levels, data, 11, std::string(" --frame-seconds ") + frame);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::vector<Line> lines = Parse(r.out);
+            ASSERT_EQ(static_cast<int>(lines.size()), c.levels) << r.out;
+            if (reference.empty()) {
+                reference = lines;  // the first run is at 1/60 s
+                continue;
+            }
+            for (int i = 0; i < c.levels; ++i) {
+                SCOPED_TRACE("level " + std::to_string(i + 1));
+                EXPECT_EQ(lines[i].scene, reference[i].scene);
+                EXPECT_EQ(lines[i].won, reference[i].won);
+                EXPECT_NEAR(lines[i].seconds, reference[i].seconds, 0.1 * reference[i].seconds) << r.out;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, BotOnAssets, ::testing::Values(SG_ASSETS, SG_TEST_ASSETS "/loop"),

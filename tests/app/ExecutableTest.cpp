@@ -37,7 +37,10 @@ protected:
 
 TEST_F(ExecutableTest, BadCommandLinesExitTwoAndWriteNothing) {
     const char* cases[] = {"--bogus", "--headless --frames", "--headless --frames -3", "--headless --seed x1",
-                           "--headless --sim-seconds nan", "--frames 3 --sim-seconds 1", "prefs --headless"};
+                           "--headless --sim-seconds nan", "--frames 3 --sim-seconds 1", "prefs --headless",
+                           "--headless --frame-seconds 0", "--headless --frame-seconds -0.1",
+                           "--headless --frame-seconds 0.0005", "--headless --frame-seconds 0.5",
+                           "--headless --frame-seconds inf", "--headless --frame-seconds 1/60"};
     for (const char* c : cases) {
         const fs::path data = dir / "data";
         RunResult r = Stopgo(std::string(c) + " --data-dir " + data.string());
@@ -46,6 +49,8 @@ TEST_F(ExecutableTest, BadCommandLinesExitTwoAndWriteNothing) {
         EXPECT_FALSE(fs::exists(data)) << c;
     }
     EXPECT_NE(Stopgo("--frames 1x").out.find("option --frames: '1x' is not a valid number"), std::string::npos);
+    EXPECT_NE(Stopgo("--frame-seconds 0.5").out.find("option --frame-seconds: '0.5' is out of range (0.001 to 1/3 s)"),
+              std::string::npos);
 }
 
 TEST_F(ExecutableTest, HeadlessRunOpensTheStoreAndPrefsListsItSorted) {
