@@ -38,9 +38,15 @@ constexpr double kClickRetrySeconds = 2.0;
 // sideways at 40% of its speed; asking for more only risks the finger running off the screen.
 constexpr float kYawCapDegrees = 12.f;
 constexpr float kYawPerMetre = 8.f;        // yaw asked for per unit of distance from the lane
-constexpr float kMaxYawStep = 2.f;         // degrees of turn asked for in one frame
-constexpr float kMaxDragPixels = 60.f;     // one frame's drag
-constexpr float kInitialGain = 1.f;        // degrees per pixel per second before anything is seen
+// A finger moves at the same pace whatever the frame rate: the limits of one frame's turn and drag
+// are given for a frame of 1/60 s and scaled to the frame's length.
+constexpr float kTunedFrame = 1.f / 60.f;
+constexpr float kMaxYawStep = 2.f;         // degrees of turn asked for in one frame of 1/60 s
+constexpr float kMaxDragPixels = 60.f;     // one frame's drag, at 1/60 s
+constexpr float kInitialGain = 1.f / 60.f; // degrees per pixel of drag before anything is seen
+// How much of a new reading enters a running average in a frame of 1/60 s.
+constexpr float kSpeedWeight = 0.2f;
+constexpr float kStudentSpeedWeight = 0.3f;
 constexpr float kFingerMargin = 12.f;      // pixels kept from the screen's edges
 // The runner turns back straight for 0.2 s after every release, the play click's included: a drag
 // in that time is undone, so the bot neither drags nor learns from one until it is over.
@@ -92,6 +98,10 @@ float XAt(float x, float lane, float reach, float ahead) {
 }
 
 float SignedYaw(const Transform& t) { return Math::DeltaAngle(0.f, t.EulerAngles().y); }
+
+// The weight of a new reading in a frame of `dt` seconds, for a running average that is given
+// `weight` per frame of 1/60 s: the average forgets at the same pace at any frame rate.
+float AverageWeight(float weight, float dt) { return 1.f - std::pow(1.f - weight, dt / kTunedFrame); }
 
 }  // namespace
 
@@ -413,12 +423,12 @@ void Bot::Steer(float dt) {
     if (m_havePrev && dt > 0.f) {
         const float dz = pos.z - m_prevPos.z;
         running = dz > 1e-4f;
-        if (running) m_runSpeed = 0.8f * m_runSpeed + 0.2f * (dz / dt);
+        if (running) m_runSpeed += AverageWeight(kSpeedWeight, dt) * (dz / dt - m_runSpeed);
         const float dyaw = Math::DeltaAngle(m_prevYaw, yaw);
         if (running && !turningBack && std::abs(m_lastDx) >= 1.f) {
             if (dyaw * m_lastDx > 0.f && std::abs(dyaw) > 1e-3f) {
                 // A turn cut short by the per-frame limit reads low, never high: keep the largest.
-                m_gain = std::max(m_gain, dyaw / (m_lastDx * dt));
+                m_gain = std::max(m_gain, dyaw / m_lastDx);
             } else if (std::abs(dyaw) < 1e-3f && std::abs(yaw) > 1.f && yaw * m_lastDx > 0.f) {
                 // Pushed and nothing turned: the runner is at its yaw limit.
                 m_yawCap = std::max(1.f, std::min(m_yawCap, std::abs(yaw) - 0.5f));
@@ -436,9 +446,10 @@ void Bot::Steer(float dt) {
         return;
     }
     const float wantYaw = std::clamp(kYawPerMetre * (m_targetX - pos.x), -m_yawCap, m_yawCap);
-    const float turn = std::clamp(wantYaw - yaw, -kMaxYawStep, kMaxYawStep);
-    float dx = dt > 0.f ? turn / (m_gain * dt) : 0.f;
-    dx = std::clamp(dx, -kMaxDragPixels, kMaxDragPixels);
+    const float frames = dt / kTunedFrame;
+    const float turn = std::clamp(wantYaw - yaw, -kMaxYawStep * frames, kMaxYawStep * frames);
+    float dx = turn / m_gain;
+    dx = std::clamp(dx, -kMaxDragPixels * frames, kMaxDragPixels * frames);
     const float w = static_cast<float>(Screen::Width());
     const float fingerX = std::clamp(m_finger.x + dx, kFingerMargin, w - kFingerMargin);
     dx = fingerX - m_finger.x;
@@ -484,7 +495,7 @@ void Bot::TrackHazards(float dt) {
         if (!h.live) continue;
         FootprintOf(*c, h.now);
         if (h.kind == Hazard::Kind::Student && h.seen && dt > 0.f)
-            h.vx = 0.7f * h.vx + 0.3f * ((h.now.cx - h.lastX) / dt);
+            h.vx += AverageWeight(kStudentSpeedWeight, dt) * ((h.now.cx - h.lastX) / dt - h.vx);
         h.lastX = h.now.cx;
         h.seen = true;
     }

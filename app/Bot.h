@@ -137,7 +137,7 @@ private:
     Platform::Vec2 m_finger{0.f};
 
     // Steering: what the bot has learnt of how the runner answers a drag.
-    float m_gain = 0.f;        // degrees of yaw per pixel of drag per second, the largest seen
+    float m_gain = 0.f;        // degrees of yaw per pixel of drag, the largest seen
     float m_yawCap = 0.f;      // the largest yaw it asks for (lowered when the runner turns no further)
     float m_lastDx = 0.f;      // the drag given last frame (applied this frame)
     float m_prevYaw = 0.f;

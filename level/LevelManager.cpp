@@ -1,5 +1,7 @@
 #include "level/LevelManager.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 
 #include "contestants/Characters.h"
@@ -40,8 +42,10 @@ void LevelManager::Update() {
     counter += Time::DeltaTime();
     if (counter >= timeHolder) {
         StartBoardFlip();
-        // Reset when the flip starts, so a phase is measured from one flip's start to the next.
-        counter = 0.f;
+        // Counted anew when the flip starts, so a phase is measured from one flip's start to the
+        // next; the part of the frame past the phase's end counts toward the next phase, so
+        // phases keep their length whatever the frame's length.
+        counter = std::max(0.f, counter - timeHolder);
     }
 }
 

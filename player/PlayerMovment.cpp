@@ -24,6 +24,12 @@ float ClampTo(float v, float lo, float hi) {
 
 constexpr float kTurnBackSeconds = 0.2f;
 
+// The frame the steering numbers are tuned at. "Mouse X" is the pointer's movement over the frame,
+// so it already grows with the frame's length: a drag turns the runner by its length whatever the
+// frame rate, as it does at 60 frames a second. The per-frame turn limit is a rate at that frame
+// length, scaled to the frame's.
+constexpr float kTunedFrame = 1.f / 60.f;
+
 }  // namespace
 
 float ClampingAngle::ClampAngle(float angle, float min, float max) {
@@ -86,9 +92,10 @@ void PlayerMovment::MoveForwored() {
 
 void PlayerMovment::UpdateDirection() {
     Transform& t = transform();
-    mousx = Input::GetAxis("Mouse X") * rotationSpeed * Time::DeltaTime();
+    mousx = Input::GetAxis("Mouse X") * rotationSpeed * kTunedFrame;
     direction = mousx * t.Up();
-    direction.y = ClampTo(direction.y, -serveAmount, serveAmount);
+    const float serve = serveAmount * (Time::DeltaTime() / kTunedFrame);
+    direction.y = ClampTo(direction.y, -serve, serve);
     t.EulerAngles(t.EulerAngles() + direction);
 
     direction = t.EulerAngles();

@@ -25,11 +25,12 @@ public:
     Platform::Ref<Platform::Animator> animator;
     // Current forward speed; the authored value is the normal speed.
     float movingSpeed{};
-    // Degrees of yaw per unit of the "Mouse X" axis per second.
+    // Degrees of yaw per unit of the "Mouse X" axis, per 1/60 s (the axis is movement over a frame,
+    // so a drag turns the runner the same at any frame rate).
     float rotationSpeed{};
     float minAngle{};
     float maxAngle{};
-    // Largest yaw change one frame of steering may apply.
+    // Largest yaw change one frame of 1/60 s of steering may apply; frames of other lengths scale it.
     float serveAmount{};
     // The corridor: smallest and largest world x.
     float min{};
