@@ -18,6 +18,9 @@ namespace {
 // touching for as long as Bullet keeps contact points for it (a little farther), so a resting
 // contact does not flicker in and out.
 constexpr float kTouchDistance = 0.01f;
+// A body moved between two steps by more than this share of its thinnest half-extent is swept along
+// its way: a shorter move cannot carry it past anything it would touch at its end.
+constexpr float kSweepShare = 0.5f;
 // What a world object's user pointer is.
 constexpr int kOwnCollider = 1;
 constexpr int kBody = 2;
@@ -213,6 +216,8 @@ BulletWorld::BulletWorld(int pairCapacity) {
     m_pairs.reserve(256);
     m_nextPairs.reserve(256);
     m_events.reserve(64);
+    m_moves.reserve(64);
+    m_swept.reserve(64);
     m_scratch.reserve(16);
 }
 
@@ -617,11 +622,14 @@ void BulletWorld::Step(float dt) {
     if (!m_pendingJoints.empty()) LinkPendingJoints();
 
     // Kinematic bodies go where their transforms are; Bullet derives their velocity from the move.
+    m_moves.clear();
     for (Rigidbody* b : m_kinematic) {
         const Pose p = ObjectPose(b->gameObject());
         if (p == b->m_lastPose) continue;
         b->m_lastPose = p;
+        const btTransform from = b->m_rb->getWorldTransform();
         b->m_rb->setWorldTransform(ToBt(Compose(p, b->m_offset)));
+        NoteMove(*b, from);
     }
     // A dynamic body whose transform code has written since the last step moves there, keeping its
     // velocity.
@@ -631,10 +639,12 @@ void BulletWorld::Step(float dt) {
         const Pose p = ObjectPose(b->gameObject());
         if (p == b->m_lastPose) continue;
         b->m_lastPose = p;
+        const btTransform from = rb.getWorldTransform();
         const btTransform t = ToBt(Compose(p, b->m_offset));
         rb.setWorldTransform(t);
         rb.setInterpolationWorldTransform(t);
         rb.activate(true);
+        NoteMove(*b, from);
     }
     // Static colliders and triggers follow their objects.
     for (Collider* c : m_own) {
@@ -645,6 +655,8 @@ void BulletWorld::Step(float dt) {
         m_world->updateSingleAabb(c->m_object.get());
         if (!c->m_isTrigger) WakeTouching(*c->m_object);
     }
+
+    SweepMoves();
 
     // One step of exactly dt: the accumulator holds dt, runs one step and is left at zero.
     m_world->stepSimulation(dt, 1, dt);
@@ -688,6 +700,74 @@ Vec3 BulletWorld::VelocityOf(const Collider& c) {
     return b->m_rb->isKinematicObject() ? FromBt(b->m_rb->getLinearVelocity()) : b->m_stepVelocity;
 }
 
+void BulletWorld::NoteMove(Rigidbody& b, const btTransform& from) {
+    const btCollisionShape* shape = b.m_rb->getCollisionShape();
+    if (!shape || !shape->isConvex() || b.m_solids.empty()) return;
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 half = (hi - lo) * 0.5f;
+    const float thinnest = std::min({half.x(), half.y(), half.z()});
+    const float travel = (b.m_rb->getWorldTransform().getOrigin() - from.getOrigin()).length();
+    if (travel > kSweepShare * thinnest) m_moves.push_back({&b, from});
+}
+
+// Every world object a swept shape meets on its way, not only the nearest.
+class BulletWorld::SweepHits : public btCollisionWorld::ConvexResultCallback {
+public:
+    SweepHits(BulletWorld& world, Rigidbody& body) : m_world(world), m_body(body) {
+        const btBroadphaseProxy* proxy = body.m_rb->getBroadphaseHandle();
+        m_collisionFilterGroup = proxy->m_collisionFilterGroup;
+        m_collisionFilterMask = proxy->m_collisionFilterMask;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ConvexResultCallback::needsCollision(proxy)) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != m_body.m_rb.get() && BodyOf(o) != &m_body;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const btVector3 normal =
+            normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        m_world.NoteSweptHit(*m_body.m_solids[0], ColliderOf(r.m_hitCollisionObject, child), FromBt(r.m_hitPointLocal),
+                             FromBt(normal));
+        return m_closestHitFraction;  // unchanged: the later hits are wanted too
+    }
+
+private:
+    BulletWorld& m_world;
+    Rigidbody& m_body;
+};
+
+void BulletWorld::NoteSweptHit(Collider& self, Collider* other, const Vec3& point, const Vec3& normal) {
+    if (!other || other == &self) return;
+    const uint64_t key = PairKey(self.m_serial, other->m_serial);
+    if (std::binary_search(m_pairs.begin(), m_pairs.end(), key)) return;  // touching already
+    const bool swap = self.m_serial > other->m_serial;
+    Event e;
+    e.a = swap ? other : &self;
+    e.b = swap ? &self : other;
+    e.trigger = self.m_isTrigger || other->m_isTrigger;
+    e.point = point;
+    // The sweep's normal points from what was hit toward the moving body.
+    e.normalOnA = swap ? -normal : normal;
+    e.key = key;
+    m_swept.push_back(e);
+}
+
+// What each long move passed through on its way, as pairs that begin in this step unless they were
+// touching already. The other objects stand where this step puts them.
+void BulletWorld::SweepMoves() {
+    m_swept.clear();
+    if (m_moves.empty()) return;
+    m_world->updateAabbs();
+    for (const Move& m : m_moves) {
+        btRigidBody& rb = *m.body->m_rb;
+        SweepHits hits(*this, *m.body);
+        m_world->convexSweepTest(static_cast<const btConvexShape*>(rb.getCollisionShape()), m.from,
+                                 rb.getWorldTransform(), hits);
+    }
+}
+
 // Every pair of colliders touching now; the ones that were not touching before the step began.
 void BulletWorld::GatherEvents() {
     m_nextPairs.clear();
@@ -726,6 +806,22 @@ void BulletWorld::GatherEvents() {
     }
     std::sort(m_nextPairs.begin(), m_nextPairs.end());
     m_nextPairs.erase(std::unique(m_nextPairs.begin(), m_nextPairs.end()), m_nextPairs.end());
+    // What the step's sweeps met on the way begins too, touching now or not: it was passed through.
+    const size_t touching = m_nextPairs.size();
+    for (Event& e : m_swept) {
+        const Collider* a = e.a.Get();
+        const Collider* b = e.b.Get();
+        if (!a || !b || std::binary_search(m_nextPairs.begin(), m_nextPairs.begin() + touching, e.key)) continue;
+        e.velocityA = VelocityOf(*a);
+        e.velocityB = VelocityOf(*b);
+        m_nextPairs.push_back(e.key);
+        m_events.push_back(e);
+    }
+    m_swept.clear();
+    if (m_nextPairs.size() > touching) {
+        std::sort(m_nextPairs.begin(), m_nextPairs.end());
+        m_nextPairs.erase(std::unique(m_nextPairs.begin(), m_nextPairs.end()), m_nextPairs.end());
+    }
     m_pairs.swap(m_nextPairs);
     std::sort(m_events.begin(), m_events.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
     m_events.erase(std::unique(m_events.begin(), m_events.end(),

@@ -1,9 +1,10 @@
 #pragma once
 // The physics service on Bullet: one dynamics world with a dynamic AABB tree broadphase, stepped
 // once per fixed step by exactly the fixed step. Before each step it moves kinematic bodies and
-// static colliders to their transforms and moves dynamic bodies whose transforms code has written;
-// after it, it writes dynamic poses back (parents before children) and gathers the collider pairs
-// that began to touch, which DispatchEvents delivers in a fixed order.
+// static colliders to their transforms and moves dynamic bodies whose transforms code has written,
+// sweeping a body that went far (for its size) along its way so that it meets what it passed
+// through; after it, it writes dynamic poses back (parents before children) and gathers the
+// collider pairs that began to touch, which DispatchEvents delivers in a fixed order.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,6 +65,7 @@ private:
         uint64_t key = 0;
     };
     class Filter;
+    class SweepHits;
 
     // Collider placement.
     void BuildShape(Collider& c);
@@ -87,6 +89,10 @@ private:
     void DropConstraint(CharacterJoint& j);
 
     void WakeTouching(const btCollisionObject& o);
+    // A body's move from `from` to where it now stands, swept when it is long for its size.
+    void NoteMove(Rigidbody& b, const btTransform& from);
+    void SweepMoves();
+    void NoteSweptHit(Collider& self, Collider* other, const Vec3& point, const Vec3& normal);
     void GatherEvents();
     void Purge(uint32_t serial);
     void DeliverSide(const Ref<Collider>& self, const Ref<Collider>& other, const Event& e, bool sideA);
@@ -117,6 +123,12 @@ private:
     std::vector<uint64_t> m_pairs;      // collider pairs touching after the last step, sorted
     std::vector<uint64_t> m_nextPairs;  // scratch for the pairs of this step
     std::vector<Event> m_events;        // began touching in the last step, in delivery order
+    struct Move {
+        Rigidbody* body;
+        btTransform from;
+    };
+    std::vector<Move> m_moves;          // this step's long moves, to sweep
+    std::vector<Event> m_swept;         // what this step's sweeps met, merged into the step's events
     std::vector<Id> m_scratch;          // components of a receiving object
     uint32_t m_nextSerial = 1;
 };

@@ -675,4 +675,79 @@ TEST(PhysicsDeterminism, SameSeedAndInputsGiveTheSameWorldState) {
     EXPECT_NE(a, RunAndHash(8));
 }
 
+// ---- moves longer than the mover between two steps ------------------------------------------------
+
+// What code moves far between two physics steps meets whatever its way crosses, once: a small
+// kinematic ball at 48 units a second (0.8 a frame, about 1 between steps) past a capsule, and a
+// body carried across a thin trigger in one long frame.
+TEST_F(PhysicsTest, AFastMoverMeetsWhatItsWayCrossesOnce) {
+    struct Case {
+        const char* name;
+        bool moverDynamic;  // a dynamic body written by code, else a kinematic ball
+        bool trigger;       // the still one is a thin static trigger, else a dynamic capsule
+        float offset;       // of the still one's axis from the mover's line
+        double frame;
+        int triggers, contacts;
+    };
+    const Case cases[] = {
+        {"ball passing 0.23 from a 0.3 capsule", false, false, 0.23f, 1.0 / 60, 0, 1},
+        {"ball passing clear of the capsule", false, false, 0.4f, 1.0 / 60, 0, 0},
+        {"ball through a thin trigger", false, true, 0.f, 1.0 / 60, 1, 0},
+        {"body through a thin trigger in frames of 0.1 s", true, true, 0.f, 0.1, 1, 0},
+        {"body past a capsule in frames of 0.1 s", true, false, 0.23f, 0.1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        GameObject& mover = e.CreateObject("Mover");
+        mover.Tag("mover");
+        if (c.moverDynamic) {
+            mover.AddComponent<SphereCollider>()->Radius(0.075f);
+            auto* rb = mover.AddComponent<Rigidbody>();
+            rb->UseGravity(false);
+        } else {
+            mover.AddComponent<SphereCollider>()->Radius(0.075f);
+            mover.AddComponent<Rigidbody>()->IsKinematic(true);
+        }
+        auto& moverHits = *mover.AddComponent<Hits>();
+        auto* m = mover.AddComponent<Mover>();
+        // Sampled at steps, the ball stands 0.4 or more from the still one's axis along its way.
+        m->from = {-12.4f, 1, 0};
+        m->to = {11.6f, 1, 0};
+        m->duration = 0.5f;
+        mover.transform().Position(m->from);
+
+        GameObject& still = e.CreateObject("Still");
+        still.Tag("still");
+        still.transform().Position({0, 0, c.offset});
+        if (c.trigger) {
+            auto* box = still.AddComponent<BoxCollider>();
+            box->Size({0.05f, 3, 3});
+            box->IsTrigger(true);
+        } else {
+            auto* capsule = still.AddComponent<CapsuleCollider>();
+            capsule->Radius(0.3f);
+            capsule->Height(1.8f);
+            capsule->Center({0, 0.9f, 0});
+            auto* rb = still.AddComponent<Rigidbody>();
+            rb->UseGravity(false);
+            rb->FreezePosition({true, true, true});
+            rb->FreezeRotation({true, true, true});
+        }
+        auto& stillHits = *still.AddComponent<Hits>();
+        while (e.Time().time < 0.8) e.Frame(c.frame);
+
+        EXPECT_EQ(static_cast<int>(moverHits.triggers.size()), c.triggers);
+        EXPECT_EQ(static_cast<int>(stillHits.triggers.size()), c.triggers);
+        ASSERT_EQ(static_cast<int>(moverHits.contacts.size()), c.contacts);
+        ASSERT_EQ(static_cast<int>(stillHits.contacts.size()), c.contacts);
+        if (c.contacts) {
+            const Collision& hit = stillHits.contacts[0];
+            EXPECT_EQ(hit.gameObject, &mover);
+            EXPECT_NEAR(hit.point.x, 0.f, 0.4f) << "met where the ways cross";
+            EXPECT_GT(hit.normal.z, 0.f) << "the normal points from the mover toward the capsule";
+        }
+    }
+}
+
 }  // namespace
