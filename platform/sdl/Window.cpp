@@ -41,7 +41,14 @@ void SdlPointer::Drain(std::vector<PointerEvent>& out) {
     m_pending.clear();
 }
 
-void SdlPointer::Push(PointerEvent::Kind kind, Vec2 position) { m_pending.push_back({kind, position}); }
+void SdlPointer::Push(PointerEvent::Kind kind, Vec2 position) {
+    // Moves in a row add up to the last one: the motion axis reads the same, the UI sees it once.
+    if (kind == PointerEvent::Move && !m_pending.empty() && m_pending.back().kind == PointerEvent::Move) {
+        m_pending.back().position = position;
+        return;
+    }
+    m_pending.push_back({kind, position});
+}
 
 void SdlPointer::OnEvent(const SDL_Event& e, Vec2 windowSize, Vec2 drawableSize) {
     // Window coordinates have y down from the top; the screen has y up from the bottom.
@@ -327,7 +334,6 @@ void SdlWindow::RefreshSize() {
 }
 
 void SdlWindow::PumpEvents(Engine& engine) {
-    m_pointer.BeginPump();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

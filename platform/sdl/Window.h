@@ -19,13 +19,14 @@ namespace Platform {
 class Engine;
 
 // Pointer events gathered from the window's event queue, handed to the input system once a frame
-// (through the source from Source()). Events of one pump that no frame took are dropped at the next.
+// (through the source from Source()). Events wait for the next frame however many pumps come first
+// (the desktop loop pumps without running frames while the window is away), so a press or a release
+// is never lost; moves in a row are kept as the last one, which keeps the wait bounded.
 class SdlPointer {
 public:
     SdlPointer() { m_pending.reserve(64); }
     // Fed by the window: one SDL event; window size in window coordinates, drawable in pixels.
     void OnEvent(const SDL_Event& e, Vec2 windowSize, Vec2 drawableSize);
-    void BeginPump() { m_pending.clear(); }
     void Drain(std::vector<PointerEvent>& out);
     // A pointer source for the input system that reads this pointer (which must outlive it).
     std::unique_ptr<PointerSource> Source();

@@ -14,6 +14,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/SceneData.h"
 #include "platform/sdl/Desktop.h"
@@ -215,11 +216,24 @@ TEST_F(SdlAudioOutputTest, PausesStopsVolumesAndASuspensionThatResumesOnlyWhatWa
 
 // ---- focus in the frame loop ---------------------------------------------------------------------
 
-// Notes each frame it sees.
+// Notes each frame it sees, and the pointer's releases.
 struct FrameProbe : Component {
     std::vector<float> deltas;
-    void Update() override { deltas.push_back(Time::UnscaledDeltaTime()); }
+    int releases = 0;
+    void Update() override {
+        deltas.push_back(Time::UnscaledDeltaTime());
+        if (Input::GetMouseButtonUp(0)) ++releases;
+    }
 };
+
+void PushMouseButton(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 270;
+    e.button.y = 480;
+    SDL_PushEvent(&e);
+}
 
 void PushFocus(bool gained) {
     SDL_Event e{};
@@ -229,6 +243,8 @@ void PushFocus(bool gained) {
 }
 
 TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesBack) {
+    // (Also: the left button, held when the focus goes and let go while away, is found released
+    // when the focus comes back: the events of passes without a frame wait for the next frame.)
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     std::string reason;
     WindowConfig config;
@@ -251,12 +267,17 @@ TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesB
     auto* music = engine->Find("Music")->GetComponent<AudioSource>();
     const uint32_t voice = 1;  // the first source's
 
-    desktop->Run(*engine, 3);
+    desktop->Run(*engine, 2);
+    PushMouseButton(SDL_MOUSEBUTTONDOWN);
+    desktop->Run(*engine, 1);
     ASSERT_EQ(probe->deltas.size(), 3u);
+    ASSERT_TRUE(Input::GetMouseButton(0));
     const double played = music->Time();
 
     PushFocus(false);
-    desktop->Run(*engine, 3);
+    desktop->Run(*engine, 1);
+    PushMouseButton(SDL_MOUSEBUTTONUP);
+    desktop->Run(*engine, 2);
     EXPECT_FALSE(engine->HasFocus());
     EXPECT_EQ(probe->deltas.size(), 3u) << "no frame while away";
     EXPECT_TRUE(AudioSystem::Of(*engine)->Suspended());
@@ -285,6 +306,8 @@ TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesB
     if (mixer) {
         EXPECT_EQ(Mix_Paused(mixer->ChannelOf(voice)), 0);
     }
+    EXPECT_EQ(probe->releases, 1) << "the release made while away reaches the first frame back";
+    EXPECT_FALSE(Input::GetMouseButton(0));
     engine.reset();
     SDL_QuitSubSystem(SDL_INIT_TIMER);
 }

@@ -74,6 +74,9 @@ TEST(SdlPointerTest, MouseAndFirstFingerAreTheSamePointerInScreenPixels) {
     // The left button, in drawable pixels with y up from the bottom.
     Check({MouseButton(SDL_MOUSEBUTTONDOWN, 100, 200), MouseMotion(110, 200), MouseButton(SDL_MOUSEBUTTONUP, 110, 960)},
           {{K::Down, {200, 1520}}, {K::Move, {220, 1520}}, {K::Up, {220, 0}}});
+    // Moves in a row wait for the frame as the last of them.
+    Check({MouseMotion(1, 1), MouseMotion(2, 2), MouseButton(SDL_MOUSEBUTTONDOWN, 2, 2), MouseMotion(3, 3)},
+          {{K::Move, {4, 1916}}, {K::Down, {4, 1916}}, {K::Move, {6, 1914}}});
     // Other buttons are not the pointer; an up without a down is dropped.
     Check({MouseButton(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_BUTTON_RIGHT), MouseButton(SDL_MOUSEBUTTONUP, 1, 1)}, {});
     // A finger: normalised coordinates; lifting it also leaves whatever was under it.

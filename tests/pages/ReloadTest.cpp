@@ -102,7 +102,6 @@ protected:
     // One frame as the desktop loop runs it: the window's events of this pass, then the frame.
     double Frame() {
         const Vec2 size(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
-        window.BeginPump();
         for (const SDL_Event& e : pending) window.OnEvent(e, size, size);
         pending.clear();
         const double dt = kWindowFrames[frame++ % std::size(kWindowFrames)];
