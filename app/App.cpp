@@ -1,12 +1,15 @@
 #include "app/App.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "app/AssetsDir.h"
 #include "app/Bot.h"
@@ -59,13 +62,15 @@ int RunPrefs(const CommandLine& cl) {
 }
 
 // Headless frames until the game quits, or until --frames / --sim-seconds (or `defaultFrames`
-// when neither is given; -1: no limit).
-int RunHeadless(Engine& engine, const CommandLine& cl, long defaultFrames = -1) {
+// when neither is given; -1: no limit). `firstFrame`, if set, is called after the first.
+int RunHeadless(Engine& engine, const CommandLine& cl, long defaultFrames = -1,
+                std::function<void()> firstFrame = {}) {
     long framesLeft = cl.frames ? *cl.frames : defaultFrames;
     if (cl.simSeconds) framesLeft = FramesFor(cl, *cl.simSeconds);
     const double frame = FrameSeconds(cl);
     while (framesLeft != 0 && !engine.QuitRequested()) {
         engine.Frame(frame);
+        if (firstFrame) std::exchange(firstFrame, nullptr)();
         if (framesLeft > 0) --framesLeft;
     }
     engine.Quit();
@@ -76,8 +81,8 @@ int RunHeadless(Engine& engine, const CommandLine& cl, long defaultFrames = -1) 
 // quits once the level is over; one level's worth of simulated time stays the limit in case the
 // bot cannot get through.
 constexpr double kOneLevelSeconds = 180.0;
-int RunOneHeadlessLevel(Engine& engine, const CommandLine& cl) {
-    return RunHeadless(engine, cl, FramesFor(cl, kOneLevelSeconds));
+int RunOneHeadlessLevel(Engine& engine, const CommandLine& cl, std::function<void()> firstFrame) {
+    return RunHeadless(engine, cl, FramesFor(cl, kOneLevelSeconds), std::move(firstFrame));
 }
 
 // The frames a screenshot waits for: a few to let the scene settle, or as many as asked (fewer
@@ -100,7 +105,26 @@ int BotStatus(const Bot* bot) {
     return 0;
 }
 
-int RunGame(const CommandLine& cl) {
+// With --timings, the moments of the start, in milliseconds from main(), printed as one line once
+// the first frame is shown (in the window) or run (headless).
+class StartTimings {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit StartTimings(Clock::time_point start) : m_start(start) {}
+    double Now() const { return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count(); }
+    void Window() { m_window = Now(); }
+    void FirstScene() { m_scene = Now(); }
+    void FirstFrame() {
+        std::printf("timings: window %.0f ms, first scene %.0f ms, first frame %.0f ms\n", m_window, m_scene, Now());
+        std::fflush(stdout);
+    }
+
+private:
+    Clock::time_point m_start;
+    double m_window = 0.0, m_scene = 0.0;
+};
+
+int RunGame(const CommandLine& cl, StartTimings& timings) {
     if (cl.logFile) Log::AddSink(Log::FileSink(*cl.logFile));
 
     // --assets, else the copy installed beside the binary (either layout), else the build tree's.
@@ -141,6 +165,7 @@ int RunGame(const CommandLine& cl) {
             noDisplay = true;
         }
     }
+    timings.Window();
 
     Engine engine;
     engine.SetPrefs(PrefsStore::Open(dataDir / "prefs.sqlite3"));
@@ -150,6 +175,7 @@ int RunGame(const CommandLine& cl) {
     engine.drawDebugShapes = cl.debugDraw;
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
+    timings.FirstScene();
 
     // A bot plays through the screens, in the window, headless or in a screenshot's frames; so
     // does the win bot for one level when a plain start found no display.
@@ -165,20 +191,24 @@ int RunGame(const CommandLine& cl) {
         return BotStatus(bot);
     }
     if (desktop) {
+        if (cl.timings) desktop->onFirstFrame = [&timings] { timings.FirstFrame(); };
         desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0,
                      cl.frameSeconds.value_or(0.0));
         if (placed && !desktop->Window().Hidden()) SaveWindowPlacement(placementFile, desktop->Window().Placement());
         engine.Quit();
         return BotStatus(bot);
     }
-    if (noDisplay) RunOneHeadlessLevel(engine, cl);
-    else RunHeadless(engine, cl);
+    std::function<void()> firstFrame;
+    if (cl.timings) firstFrame = [&timings] { timings.FirstFrame(); };
+    if (noDisplay) RunOneHeadlessLevel(engine, cl, firstFrame);
+    else RunHeadless(engine, cl, -1, firstFrame);
     return BotStatus(bot);
 }
 
 }  // namespace
 
 int RunApp(int argc, char** argv) {
+    StartTimings timings(StartTimings::Clock::now());
     CommandLine cl;
     try {
         cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -190,7 +220,7 @@ int RunApp(int argc, char** argv) {
         switch (cl.command) {
             case CommandLine::Command::Help: std::fputs(UsageText(), stdout); return 0;
             case CommandLine::Command::Prefs: return RunPrefs(cl);
-            case CommandLine::Command::Play: return RunGame(cl);
+            case CommandLine::Command::Play: return RunGame(cl, timings);
         }
     } catch (const std::exception& e) {
         // Bad scene data, an unreadable prefs store, a data directory that cannot be written.

@@ -30,6 +30,7 @@ const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
            "              [--frames N | --sim-seconds S] [--frame-seconds S] [--screenshot FILE]\n"
            "              [--bot win|reckless|idle [--levels K]] [--debug-draw]\n"
+           "              [--timings]\n"
            "       stopgo prefs [--data-dir DIR] [--repair]\n"
            "\n"
            "  --headless        no window; 60 simulated frames per second (see --frame-seconds), as fast\n"
@@ -54,6 +55,8 @@ const char* UsageText() {
            "                    level long) or idle (presses play, then nothing)\n"
            "  --levels K        with --bot: play K levels, print one line each, then exit 0\n"
            "  --debug-draw      draw the development aids' debug lines over the world\n"
+           "  --timings         print how long the start took, from main() to the first frame shown:\n"
+           "                    \"timings: window W ms, first scene S ms, first frame F ms\"\n"
            "  prefs             print every stored key as key=value, sorted by key\n"
            "  prefs --repair    move a damaged prefs store aside (nothing is deleted) and start a fresh one\n";
 }
@@ -86,6 +89,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.headless = true;
         } else if (a == "--debug-draw") {
             cl.debugDraw = true;
+        } else if (a == "--timings") {
+            cl.timings = true;
         } else if (a == "--assets") {
             cl.assets = value(a);
         } else if (a == "--seed") {

@@ -16,6 +16,7 @@ struct CommandLine {
     bool headless = false;
     bool debugDraw = false;
     bool repair = false;  // prefs --repair: move a damaged store aside and start a fresh one
+    bool timings = false;  // print how long the start took
     std::optional<std::string> dataDir;
     std::optional<std::string> assets;
     std::optional<uint64_t> seed;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -76,6 +77,7 @@ void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, double minF
         }
         engine.Frame(delta);
         m_window->Swap();
+        if (onFirstFrame) std::exchange(onFirstFrame, nullptr)();
         elapsed += delta;
         if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return;
 

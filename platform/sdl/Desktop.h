@@ -4,6 +4,7 @@
 // simulated frames of a fixed length for a screenshot, so that a shot of a given frame is always
 // the same).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,8 @@ public:
     // While the engine has no focus the game is paused: a pass only waits for events (up to
     // 100 ms), runs no frame, and the time away is not counted into any frame.
     void Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0, double minFrameSeconds = 0.0);
+    // Called once, when the first frame of Run has been drawn and shown.
+    std::function<void()> onFirstFrame;
 
     // Runs `frames` simulated frames of `frameSeconds` (the first ones let the scene settle), or
     // fewer when the game quits first, and saves the last one as a PNG file of the window's size.

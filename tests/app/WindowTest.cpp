@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -180,6 +181,29 @@ TEST_F(WindowTest, ShippedAssetsGiveAShotOfTheWindowsSize) {
     const Picture p = Load(shot);
     EXPECT_EQ(p.width, 540);
     EXPECT_EQ(p.height, 960);
+}
+
+// --timings prints one line when the first frame is shown, in the window or headless: the
+// moments of the start in milliseconds from main(), in the order they come.
+TEST_F(WindowTest, TimingsPrintOneLineOfTheStartsMoments) {
+    const auto display = DisplayPrefix();
+    if (!display) GTEST_SKIP() << "no DISPLAY and no xvfb-run";
+    for (const std::string mode : {"", "--headless "}) {
+        SCOPED_TRACE(mode);
+        const RunResult r = Shell(*display + Stopgo(mode + "--timings --frames 3 --assets " + (dir / "assets").string()));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const size_t at = r.out.find("timings: ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("timings: ", at + 1), std::string::npos) << "one line only";
+        double window = -1, scene = -1, frame = -1;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at, "timings: window %lf ms, first scene %lf ms, first frame %lf ms",
+                              &window, &scene, &frame),
+                  3)
+            << r.out;
+        EXPECT_GE(window, 0.0);
+        EXPECT_LE(window, scene);
+        EXPECT_LE(scene, frame);
+    }
 }
 
 TEST_F(WindowTest, ADrawnFrameIsUprightWithTheWorldUnderTheCanvas) {
