@@ -160,38 +160,58 @@ void Rigidbody::FreezeRotation(glm::bvec3 axes) {
     SettingsChanged();
 }
 
-Vec3 Rigidbody::Velocity() const { return m_rb ? FromBt(m_rb->getLinearVelocity()) : Vec3(0.f); }
-
-void Rigidbody::Velocity(const Vec3& v) {
-    if (!m_rb || m_isKinematic) return;
-    m_rb->setLinearVelocity(ToBt(v));
-    m_rb->activate(true);
+btRigidBody* Rigidbody::Body() const {
+    if (m_rebuildPending && m_world) m_world->Settle(const_cast<Rigidbody&>(*this));
+    return m_rb.get();
 }
 
-Vec3 Rigidbody::AngularVelocity() const { return m_rb ? FromBt(m_rb->getAngularVelocity()) : Vec3(0.f); }
+bool Rigidbody::InWorld() const { return Body() != nullptr; }
+
+Vec3 Rigidbody::Velocity() const {
+    const btRigidBody* rb = Body();
+    return rb ? FromBt(rb->getLinearVelocity()) : Vec3(0.f);
+}
+
+void Rigidbody::Velocity(const Vec3& v) {
+    btRigidBody* rb = Body();
+    if (!rb || m_isKinematic) return;
+    rb->setLinearVelocity(ToBt(v));
+    rb->activate(true);
+}
+
+Vec3 Rigidbody::AngularVelocity() const {
+    const btRigidBody* rb = Body();
+    return rb ? FromBt(rb->getAngularVelocity()) : Vec3(0.f);
+}
 
 void Rigidbody::AngularVelocity(const Vec3& w) {
-    if (!m_rb || m_isKinematic) return;
-    m_rb->setAngularVelocity(ToBt(w));
-    m_rb->activate(true);
+    btRigidBody* rb = Body();
+    if (!rb || m_isKinematic) return;
+    rb->setAngularVelocity(ToBt(w));
+    rb->activate(true);
 }
 
 void Rigidbody::AddImpulse(const Vec3& impulse) {
-    if (!m_rb || m_isKinematic) return;
-    m_rb->applyCentralImpulse(ToBt(impulse));
-    m_rb->activate(true);
+    btRigidBody* rb = Body();
+    if (!rb || m_isKinematic) return;
+    rb->applyCentralImpulse(ToBt(impulse));
+    rb->activate(true);
 }
 
 void Rigidbody::AddForce(const Vec3& force) {
-    if (!m_rb || m_isKinematic) return;
-    m_rb->applyCentralForce(ToBt(force));
-    m_rb->activate(true);
+    btRigidBody* rb = Body();
+    if (!rb || m_isKinematic) return;
+    rb->applyCentralForce(ToBt(force));
+    rb->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const { return m_rb && m_rb->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const {
+    const btRigidBody* rb = Body();
+    return rb && rb->getActivationState() == ISLAND_SLEEPING;
+}
 
 void Rigidbody::WakeUp() {
-    if (m_rb) m_rb->activate(true);
+    if (btRigidBody* rb = Body()) rb->activate(true);
 }
 
 // ---- joints ----------------------------------------------------------------------------------
@@ -211,8 +231,25 @@ void CharacterJoint::OnDisable() {
 
 // ---- helpers ---------------------------------------------------------------------------------
 
+namespace {
+// Whether `o` and every object between it and `root` are active themselves (the root's own state
+// not asked): what is active in the hierarchy once the root is, also while the root is waking.
+bool ActiveBelow(const GameObject& o, const GameObject& root) {
+    for (const GameObject* p = &o; p && p != &root; p = p->transform().Parent() ? &p->transform().Parent()->gameObject() : nullptr)
+        if (!p->ActiveSelf()) return false;
+    return true;
+}
+
+template <class T>
+std::vector<T*> ActivePartsBelow(const GameObject& root) {
+    std::vector<T*> parts = root.GetComponentsInChildren<T>(true);
+    std::erase_if(parts, [&root](const T* part) { return !ActiveBelow(part->gameObject(), root); });
+    return parts;
+}
+}  // namespace
+
 PhysicsParts CollectPhysicsParts(const GameObject& root) {
-    return {root.GetComponentsInChildren<Collider>(), root.GetComponentsInChildren<Rigidbody>()};
+    return {ActivePartsBelow<Collider>(root), ActivePartsBelow<Rigidbody>(root)};
 }
 
 std::unique_ptr<PhysicsService> CreateBulletPhysics() { return std::make_unique<BulletWorld>(); }

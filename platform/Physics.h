@@ -168,7 +168,7 @@ public:
     bool IsSleeping() const;
     void WakeUp();
     // Whether the body is in the physics world now (see the class comment).
-    bool InWorld() const { return m_rb != nullptr; }
+    bool InWorld() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -179,6 +179,8 @@ private:
     friend void RegisterPhysicsComponents();
 
     void SettingsChanged();
+    // The Bullet body as it stands now: built first if its rebuild is waiting.
+    btRigidBody* Body() const;
 
     float m_mass = 1.f;
     bool m_isKinematic = false;
@@ -201,6 +203,7 @@ private:
     int32_t m_listIndex = -1;
     int m_depth = 0;
     bool m_registered = false;
+    bool m_rebuildPending = false;  // the world builds it anew before it is next used
 };
 
 // A ball-and-socket joint with twist and swing limits, for ragdoll bones: it ties this object's
@@ -257,7 +260,8 @@ struct Collision {
 };
 
 // The colliders and rigid bodies on an object and its descendants, in hierarchy order (an object
-// before its children, children in sibling order), active objects only.
+// before its children, children in sibling order), of the objects that are active once the root
+// is: also while the root is waking, before its children have come alive.
 struct PhysicsParts {
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;

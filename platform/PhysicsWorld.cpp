@@ -219,6 +219,7 @@ BulletWorld::BulletWorld(int pairCapacity) {
     m_moves.reserve(64);
     m_swept.reserve(64);
     m_scratch.reserve(16);
+    m_pendingRebuilds.reserve(256);
 }
 
 BulletWorld::~BulletWorld() {
@@ -334,7 +335,7 @@ void BulletWorld::Attach(Collider& c, bool rebuild) {
         b->m_triggers.push_back(&c);
     } else {
         b->m_solids.push_back(&c);
-        if (rebuild) Rebuild(*b);
+        if (rebuild) RequestRebuild(*b);
     }
 }
 
@@ -344,7 +345,7 @@ void BulletWorld::Detach(Collider& c) {
     if (!b) return;
     c.m_body = nullptr;
     std::erase(b->m_triggers, &c);
-    if (std::erase(b->m_solids, &c)) Rebuild(*b);
+    if (std::erase(b->m_solids, &c)) RequestRebuild(*b);
 }
 
 void BulletWorld::AddOwnObject(Collider& c) {
@@ -381,10 +382,14 @@ void BulletWorld::AddBody(Rigidbody& b) {
         Detach(*c);
         Attach(*c, false);
     }
-    Rebuild(b);
+    RequestRebuild(b);
 }
 
 void BulletWorld::RemoveBody(Rigidbody& b) {
+    if (b.m_rebuildPending) {
+        b.m_rebuildPending = false;
+        std::erase(m_pendingRebuilds, &b);
+    }
     TakeOut(b);
     for (CharacterJoint* j : std::vector<CharacterJoint*>(b.m_joints)) Unlink(*j);
     b.m_registered = false;
@@ -401,7 +406,31 @@ void BulletWorld::RemoveBody(Rigidbody& b) {
     }
 }
 
-void BulletWorld::BodyModeChanged(Rigidbody& b) { Rebuild(b); }
+void BulletWorld::BodyModeChanged(Rigidbody& b) { RequestRebuild(b); }
+
+// A body's colliders, kind and settings change many times while a scene goes live (each bone's
+// collider attached, then switched off by its ragdoll, its body made kinematic): the body is built
+// once, with what it has by then, when the world next needs it — the next step, or a read or push
+// of its state (Settle). Taking a body out of Bullet's world scans every touching pair, so building
+// it again for each change made loading a crowd quadratic.
+void BulletWorld::RequestRebuild(Rigidbody& b) {
+    if (b.m_rebuildPending) return;
+    b.m_rebuildPending = true;
+    m_pendingRebuilds.push_back(&b);
+}
+
+void BulletWorld::Settle(Rigidbody& b) {
+    if (!b.m_rebuildPending) return;
+    b.m_rebuildPending = false;
+    Rebuild(b);
+}
+
+void BulletWorld::RebuildPending() {
+    // A rebuild only builds this body (its joints' constraints wait for both ends), so the list
+    // does not grow while it is worked through.
+    for (Rigidbody* b : m_pendingRebuilds) Settle(*b);
+    m_pendingRebuilds.clear();
+}
 
 void BulletWorld::BodySettingsChanged(Rigidbody& b) {
     if (!b.m_rb) return;
@@ -413,6 +442,7 @@ void BulletWorld::TakeOut(Rigidbody& b) {
     for (CharacterJoint* j : b.m_joints) DropConstraint(*j);
     if (b.m_rb) {
         m_world->removeRigidBody(b.m_rb.get());
+        ++m_bodiesTakenOut;
         if (b.m_rb->isKinematicObject()) {
             ListRemove(m_kinematic, b);
         } else {
@@ -481,6 +511,7 @@ void BulletWorld::Rebuild(Rigidbody& b) {
     ApplySettings(b);
     const int group = dynamic ? GroupDynamic : GroupKinematic;
     m_world->addRigidBody(&rb, group, solids ? MaskOf(group) : 0);
+    ++m_bodiesBuilt;
     if (dynamic) {
         if (!b.m_useGravity) rb.setGravity(btVector3(0.f, 0.f, 0.f));
         rb.setLinearVelocity(linear);
@@ -619,6 +650,7 @@ void BulletWorld::DropConstraint(CharacterJoint& j) {
 // ---- the step --------------------------------------------------------------------------------------
 
 void BulletWorld::Step(float dt) {
+    if (!m_pendingRebuilds.empty()) RebuildPending();
     if (!m_pendingJoints.empty()) LinkPendingJoints();
 
     // Kinematic bodies go where their transforms are; Bullet derives their velocity from the move.

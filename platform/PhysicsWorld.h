@@ -30,10 +30,19 @@ public:
     Vec3 Gravity() const;
     void Gravity(const Vec3& g);
 
-    // Counts for tests and measurements.
-    int CollisionObjectCount() const { return m_world->getNumCollisionObjects(); }
-    int ConstraintCount() const { return m_world->getNumConstraints(); }
+    // Counts for tests and measurements, of the world with every waiting rebuild done.
+    int CollisionObjectCount() {
+        RebuildPending();
+        return m_world->getNumCollisionObjects();
+    }
+    int ConstraintCount() {
+        RebuildPending();
+        return m_world->getNumConstraints();
+    }
     int TouchingPairCount() const { return static_cast<int>(m_pairs.size()); }
+    // Bodies put into Bullet's world, and taken out of it again, since the world was made.
+    long BodiesBuilt() const { return m_bodiesBuilt; }
+    long BodiesTakenOut() const { return m_bodiesTakenOut; }
     btDiscreteDynamicsWorld& Native() { return *m_world; }
 
     // ---- used by the components --------------------------------------------------------------
@@ -44,6 +53,8 @@ public:
     void RemoveBody(Rigidbody& b);
     void BodyModeChanged(Rigidbody& b);  // kinematic flag: out of the world and in again
     void BodySettingsChanged(Rigidbody& b);
+    // Builds a body whose rebuild is waiting now (see RequestRebuild).
+    void Settle(Rigidbody& b);
     void AddJoint(CharacterJoint& j);
     void RemoveJoint(CharacterJoint& j);
 
@@ -78,6 +89,8 @@ private:
 
     // Bodies.
     void Rebuild(Rigidbody& b);
+    void RequestRebuild(Rigidbody& b);
+    void RebuildPending();
     void TakeOut(Rigidbody& b);
     void ApplySettings(Rigidbody& b);
     void WriteBack(Rigidbody& b);
@@ -118,6 +131,7 @@ private:
     std::vector<Rigidbody*> m_kinematic;  // in the world, kinematic
     std::vector<Collider*> m_own;         // colliders with world objects of their own
     std::vector<CharacterJoint*> m_pendingJoints;
+    std::vector<Rigidbody*> m_pendingRebuilds;  // bodies to build before the next step
     bool m_dynamicOrderDirty = false;
 
     std::vector<uint64_t> m_pairs;      // collider pairs touching after the last step, sorted
@@ -131,6 +145,7 @@ private:
     std::vector<Event> m_swept;         // what this step's sweeps met, merged into the step's events
     std::vector<Id> m_scratch;          // components of a receiving object
     uint32_t m_nextSerial = 1;
+    long m_bodiesBuilt = 0, m_bodiesTakenOut = 0;
 };
 
 }  // namespace Platform

@@ -7,12 +7,22 @@
 
 using namespace Platform;
 
+// A character from scene data has its fields before it wakes: its bones are gathered and switched
+// off then, before its bodies first enter the physics world, so each body is built once, as the
+// animated character has it. Start gathers them (again) when the bone root was set after that: a
+// character put together in code.
+void Regdolle::Awake() {
+    if (collidersParent.Get()) CollectColleders();
+}
+
 void Regdolle::Start() {
-    CollectColleders();
+    if (!m_collected || m_collectedFrom.Get() != collidersParent.Get()) CollectColleders();
     if (activeOnStart) ActiveRegdolle(true);
 }
 
 void Regdolle::CollectColleders() {
+    m_collected = true;
+    m_collectedFrom = collidersParent;
     allColliders.clear();
     allBodies.clear();
     if (GameObject* root = collidersParent.Get()) {

@@ -44,5 +44,10 @@ public:
     // Gathers the bones and sets them inert.
     void CollectColleders();
 
+    void Awake() override;
     void Start() override;
+
+private:
+    bool m_collected = false;
+    Platform::ObjRef m_collectedFrom;  // the bone root the bones were collected from
 };

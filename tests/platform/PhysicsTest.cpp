@@ -449,6 +449,28 @@ TEST_F(PhysicsTest, ShapesRestAtTheirScaledSizes) {
     }
 }
 
+// A body whose colliders come and go, or whose kind changes, is built anew once, when the world
+// next needs it: the next step, or a read or push of its state in between.
+TEST_F(PhysicsTest, ABodyChangedManyTimesIsBuiltOnceWhenNextNeeded) {
+    Ground();
+    GameObject& root = engine.CreateObject("Cart");
+    root.transform().Position({0, 5, 0});
+    Rigidbody& rb = Body(root, false);
+    const long built = World().BodiesBuilt();
+    for (int i = 0; i < 4; ++i) Box("Part" + std::to_string(i), {0, -1.f * static_cast<float>(i), 0}, {1, 1, 1}, &root);
+    rb.IsKinematic(true);
+    rb.IsKinematic(false);
+    EXPECT_EQ(World().BodiesBuilt(), built) << "nothing built yet";
+    EXPECT_TRUE(rb.InWorld());  // asking settles it
+    EXPECT_EQ(World().BodiesBuilt(), built + 1);
+    rb.Velocity({1, 0, 0});  // a push right after a change lands on the new body
+    root.transform().GetChild(3)->gameObject().GetComponent<BoxCollider>()->Enabled(false);
+    EXPECT_EQ(rb.Velocity().x, 1.f);
+    Frames(1);
+    EXPECT_EQ(World().BodiesBuilt(), built + 2);
+    EXPECT_EQ(World().CollisionObjectCount(), 2);  // the ground and the cart
+}
+
 TEST_F(PhysicsTest, CollidersOnChildrenMakeOneCompoundBody) {
     Ground();
     GameObject& root = engine.CreateObject("Cart");

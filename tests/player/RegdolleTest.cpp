@@ -101,6 +101,43 @@ TEST_F(RegdolleTest, SwitchesEveryPartWithOrWithoutAnOwnBodyAndWithBonesOnTheOwn
     }
 }
 
+// Characters from scene data enter the physics world animated, each body built once: the bones,
+// authored with their colliders on as in the shipped contestant, are off before the bodies are
+// first built, and no collider's arrival or departure takes a body out and puts it back (each
+// costs a scan of every touching pair, which made loading a crowd quadratic).
+TEST_F(RegdolleTest, CharactersFromSceneDataBuildEachBodyOnce) {
+    std::map<std::string, std::string> files;
+    for (const char* dir : {"templates", "animation"})
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(SG_ASSETS) / dir)) {
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            files[std::string(dir) + "/" + e.path().filename().string()] = text.str();
+        }
+    std::string crowd;
+    for (int i = 0; i < 5; ++i)
+        crowd += R"(,{"name":"C)" + std::to_string(i) + R"(","template":"templates/contestant.json","position":[)" +
+                 std::to_string(2 * i - 4) + ",0,0]}";
+    files["scenes/build.json"] = R"({"scenes":["Crowd"]})";
+    files["scenes/Crowd.json"] = R"({"objects":[
+        {"name":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","fields":{"size":[40,1,40]}}]})" +
+                                 crowd + "]}";
+    engine.SetSceneLibrary(SceneLibrary::FromFiles(files));
+    engine.LoadSceneNow(0);
+    BulletWorld& world = *BulletWorld::Current();
+    while (engine.Time().fixedStepCount < 2) Frame();
+
+    EXPECT_EQ(world.BodiesTakenOut(), 0);
+    // The ground is a static collider; every other object in the world is a contestant's own body.
+    EXPECT_EQ(world.CollisionObjectCount(), 1 + 5);
+    EXPECT_EQ(world.BodiesBuilt(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const Regdolle* r = engine.Find("C" + std::to_string(i))->GetComponent<Regdolle>();
+        ASSERT_EQ(r->allColliders.size(), 11u);  // every collider of the contestant but its own
+        for (const auto& c : r->allColliders) EXPECT_FALSE(c->Enabled());
+    }
+}
+
 TEST_F(RegdolleTest, ActiveOnStartIsLimpFromTheFirstFrame) {
     Regdolle& r = Small(true, false, true);
     ExpectState(r, true);
