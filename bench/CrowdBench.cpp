@@ -1,0 +1,155 @@
+// The game's cost as its crowd grows far past the shipped levels': the first level with its crowd
+// of contestants brought to 15 (as shipped), 60, 600 and 3,000, built as scene data (rows of the
+// level's eight columns, further and further back, the ground extended under them) and played
+// headless.
+//
+//   BM_CrowdLevelLoad   loading the level and its frames up to its first physics step: every
+//                       object made, every body and joint entering the physics world. Counts the
+//                       bodies built into Bullet's world and taken out again; "vs_600" is the
+//                       load's time over that of the 600-contestant load of the same run.
+//   BM_CrowdLevelFrame  a frame of the started level with the runner held running, with the
+//                       per-contestant cost ("us_per_contestant").
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "contestants/CharactersManager.h"
+#include "level/GameController.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/PhysicsWorld.h"
+#include "platform/SceneData.h"
+
+using namespace Platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kLevel = 1;  // Level1's build index
+
+// The shipped assets with Level1's crowd brought to `contestants`: a folder of links to the
+// shipped files but for the rewritten scene; removed with it.
+class CrowdAssets {
+public:
+    explicit CrowdAssets(int contestants) {
+        const fs::path shipped = SG_ASSETS;
+        m_dir = fs::temp_directory_path() / ("stopgo-crowd-" + std::to_string(::getpid()) + "-" + std::to_string(contestants));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "scenes");
+        for (const fs::directory_entry& e : fs::directory_iterator(shipped))
+            if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), m_dir / e.path().filename());
+        for (const fs::directory_entry& e : fs::directory_iterator(shipped / "scenes"))
+            if (e.path().filename() != "Level1.json") fs::create_symlink(e.path(), m_dir / "scenes" / e.path().filename());
+
+        nlohmann::json level = nlohmann::json::parse(std::ifstream(shipped / "scenes/Level1.json"));
+        const float depth = 1.5f * static_cast<float>((contestants + 7) / 8);
+        for (nlohmann::json& o : level["objects"]) {
+            if (o["name"] == "Course") {
+                for (nlohmann::json& c : o["children"])
+                    if (c["name"] == "Ground") {
+                        // The ground reaches from behind the last row to past the finish.
+                        const float back = -depth - 5.f, front = 80.f;
+                        c["position"][2] = (back + front) * 0.5f;
+                        c["components"][0]["fields"]["size"][2] = front - back;
+                    }
+            } else if (o["name"] == "Contestants") {
+                static constexpr float kColumns[] = {-4.3f, -3.4f, -2.5f, -1.6f, 1.6f, 2.5f, 3.4f, 4.3f};
+                nlohmann::json crowd = nlohmann::json::array();
+                for (int i = 0; i < contestants; ++i)
+                    crowd.push_back({{"name", "Contestant" + std::to_string(i + 1)},
+                                     {"template", "templates/contestant.json"},
+                                     {"position", {kColumns[i % 8], 0, -1.5f * static_cast<float>(i / 8)}}});
+                o["children"] = crowd;
+            }
+        }
+        std::ofstream(m_dir / "scenes/Level1.json") << level.dump();
+    }
+    ~CrowdAssets() { fs::remove_all(m_dir); }
+    const fs::path& Dir() const { return m_dir; }
+
+private:
+    fs::path m_dir;
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double g_load600 = 0.0;  // seconds per load of 600 contestants, once measured
+
+void BM_CrowdLevelLoad(benchmark::State& state) {
+    Log::Console(false);
+    const int contestants = static_cast<int>(state.range(0));
+    CrowdAssets assets(contestants);
+    const std::shared_ptr<SceneLibrary> library = SceneLibrary::Open(assets.Dir());
+    int bodies = 0, crowd = 0;
+    long built = 0, takenOut = 0;
+    double spent = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        engine->SetSceneLibrary(library);
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        engine->LoadSceneNow(kLevel);
+        while (engine->Time().fixedStepCount < 1) engine->Frame(kFrame);
+        spent += Seconds(Clock::now() - start);
+        state.PauseTiming();
+        if (BulletWorld* world = BulletWorld::Current()) {
+            bodies = world->CollisionObjectCount();
+            built = world->BodiesBuilt();
+            takenOut = world->BodiesTakenOut();
+        }
+        if (CharactersManager* roster = GameController::instance ? GameController::instance->charactersManager.Get() : nullptr)
+            crowd = static_cast<int>(roster->characters.size());
+        engine.reset();
+        state.ResumeTiming();
+    }
+    if (crowd != contestants) state.SkipWithError("the level's roster is not the crowd built");
+    state.counters["contestants"] = crowd;
+    state.counters["collision_objects"] = bodies;
+    state.counters["bodies_built"] = static_cast<double>(built);
+    state.counters["bodies_taken_out"] = static_cast<double>(takenOut);
+    const double perLoad = spent / static_cast<double>(state.iterations());
+    if (contestants == 600) g_load600 = perLoad;
+    if (g_load600 > 0.0) state.counters["vs_600"] = perLoad / g_load600;
+}
+BENCHMARK(BM_CrowdLevelLoad)->Arg(15)->Arg(60)->Arg(600)->Arg(3000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CrowdLevelFrame(benchmark::State& state) {
+    Log::Console(false);
+    const int contestants = static_cast<int>(state.range(0));
+    CrowdAssets assets(contestants);
+    Engine engine;
+    engine.SetSceneLibrary(SceneLibrary::Open(assets.Dir()));
+    engine.LoadSceneNow(kLevel);
+    engine.Frame(kFrame);
+    if (!GameController::instance) {
+        state.SkipWithError("Level1 has no game controller");
+        return;
+    }
+    GameController::instance->StartTheGame();
+    ScriptedPointer::Of(engine)->Press({270.f, 480.f});
+    for (int i = 0; i < 60; ++i) engine.Frame(kFrame);
+    double spent = 0.0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        engine.Frame(kFrame);
+        spent += Seconds(Clock::now() - start);
+    }
+    state.counters["contestants"] = contestants;
+    state.counters["us_per_contestant"] =
+        benchmark::Counter(spent * 1e6 / contestants, benchmark::Counter::kAvgIterations);
+}
+// 3 s of the first green phase (4.5 s on this level), after the first second.
+BENCHMARK(BM_CrowdLevelFrame)->Arg(15)->Arg(60)->Arg(600)->Arg(3000)->Iterations(180)->Unit(benchmark::kMillisecond);
+
+}  // namespace
