@@ -184,6 +184,7 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
         bot = &Bot::Attach(engine, cl.bot.value_or(BotKind::Win), cl.levels.value_or(noDisplay ? 1 : 0), PrintOutcome);
 
     if (cl.screenshot) {
+        if (cl.timings) desktop->onFirstFrame = [&timings] { timings.FirstFrame(); };
         std::string reason;
         if (!desktop->Screenshot(engine, ScreenshotFrames(cl), *cl.screenshot, reason, FrameSeconds(cl)))
             throw std::runtime_error("cannot save the screenshot '" + *cl.screenshot + "': " + reason);

@@ -105,7 +105,9 @@ bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::pat
         // quit (a bot that has played its levels), never one already swapped away.
         if (i + 1 >= frames || engine.QuitRequested()) break;
         m_window->Swap();
+        if (onFirstFrame) std::exchange(onFirstFrame, nullptr)();
     }
+    if (onFirstFrame) std::exchange(onFirstFrame, nullptr)();  // the one frame, drawn but kept
     if (!m_renderer) {
         reason = "no renderer";
         return false;

@@ -35,7 +35,8 @@ public:
     // While the engine has no focus the game is paused: a pass only waits for events (up to
     // 100 ms), runs no frame, and the time away is not counted into any frame.
     void Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0, double minFrameSeconds = 0.0);
-    // Called once, when the first frame of Run has been drawn and shown.
+    // Called once, when the first frame of Run or Screenshot has been drawn and shown (for a shot
+    // of one frame: drawn).
     std::function<void()> onFirstFrame;
 
     // Runs `frames` simulated frames of `frameSeconds` (the first ones let the scene settle), or

@@ -183,12 +183,14 @@ TEST_F(WindowTest, ShippedAssetsGiveAShotOfTheWindowsSize) {
     EXPECT_EQ(p.height, 960);
 }
 
-// --timings prints one line when the first frame is shown, in the window or headless: the
-// moments of the start in milliseconds from main(), in the order they come.
+// --timings prints one line when the first frame is shown, through the window or headless: the
+// moments of the start in milliseconds from main(), in the order they come. (The window's frames
+// wait while it has no focus, which a window among other tests' need not get: its shot runs them.)
 TEST_F(WindowTest, TimingsPrintOneLineOfTheStartsMoments) {
     const auto display = DisplayPrefix();
     if (!display) GTEST_SKIP() << "no DISPLAY and no xvfb-run";
-    for (const std::string mode : {"", "--headless "}) {
+    const std::string shot = "--screenshot " + (dir / "shot.png").string() + " ";
+    for (const std::string& mode : {shot, std::string("--headless ")}) {
         SCOPED_TRACE(mode);
         const RunResult r = Shell(*display + Stopgo(mode + "--timings --frames 3 --assets " + (dir / "assets").string()));
         ASSERT_EQ(r.status, 0) << r.out;
