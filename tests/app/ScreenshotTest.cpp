@@ -1,9 +1,8 @@
 // The shipped game as a player sees it: real frames drawn by the executable (`--screenshot`, with
 // the win bot playing when a state needs play), looked at region by region with colour classes
 // wide enough for a software rasteriser. When a state is on and where each thing lies on the
-// screen come from the game itself: the same build played headless in this process with the same
-// seed, the same 1/60 s frames and the same 540 x 960 screen, which the executable's window run
-// repeats frame for frame.
+// screen come from the game itself (Replica.h), which the executable's screenshot run repeats
+// frame for frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +14,7 @@
 #include <string>
 
 #include "Pictures.h"
-#include "app/Bot.h"
+#include "Replica.h"
 #include "economy/Item.h"
 #include "level/LevelManager.h"
 #include "pages/MenuPage.h"
@@ -44,119 +43,6 @@ constexpr double kFlipSeconds = 0.4;
 constexpr long kWinPageFrames = 20;
 // The skin the shop would have sold and chosen instead of the first-start one.
 constexpr int kOtherSkin = 2;
-
-Rgb ToRgb(const Color& c) {
-    return {static_cast<int>(c.r * 255.f + .5f), static_cast<int>(c.g * 255.f + .5f),
-            static_cast<int>(c.b * 255.f + .5f)};
-}
-
-// The shipped game played headless in this process, as `stopgo --seed 5 [--bot win]` plays it
-// for a screenshot.
-class Replica {
-public:
-    explicit Replica(bool bot) {
-        Log::Console(false);
-        Random::Seed(kSeed);
-        m_engine.SetSceneLibrary(SceneLibrary::Open(SG_ASSETS));
-        m_engine.LoadSceneNow(0);
-        if (bot) StopGo::Bot::Attach(m_engine, StopGo::BotKind::Win, 0, nullptr);
-    }
-    ~Replica() { Log::Console(true); }
-
-    Engine& engine() { return m_engine; }
-    long Frames() const { return m_frames; }
-    double Seconds() const { return static_cast<double>(m_frames) / 60.0; }
-
-    void PlayTo(long frame) {
-        while (m_frames < frame) Step();
-    }
-    // Plays until `done` holds after a frame; false when it has not within `limit` frames.
-    template <class F>
-    bool PlayUntil(F done, long limit) {
-        while (m_frames < limit) {
-            Step();
-            if (done()) return true;
-        }
-        return false;
-    }
-
-    // A UI object (a path of names from a root) as it lies in the picture.
-    Box UiBox(const std::string& path) const {
-        const size_t slash = path.find('/');
-        GameObject* root = m_engine.Find(path.substr(0, slash));
-        Transform* t = root ? root->transform().Find(path.substr(slash + 1)) : nullptr;
-        RectTransform* rt = t ? t->gameObject().GetComponent<RectTransform>() : nullptr;
-        if (!rt) {
-            ADD_FAILURE() << "no UI object " << path;
-            return {};
-        }
-        const Rect r = rt->ScreenRect();
-        const int h = Screen::Height();
-        return {static_cast<int>(r.x), h - static_cast<int>(r.y + r.height), static_cast<int>(r.x + r.width),
-                h - static_cast<int>(r.y)};
-    }
-
-    // The part [lo, hi] of an object's local space as it lies in the picture, bent down with the
-    // distance as the renderer bends the world.
-    Box WorldBox(const Transform& t, Vec3 lo, Vec3 hi) const {
-        const Camera* camera = Camera::Main();
-        if (!camera) {
-            ADD_FAILURE() << "no main camera";
-            return {};
-        }
-        const Vec4 curvature = Shader::GetGlobalVector(Shader::PropertyToID("_Curvature"));
-        const float distance = Shader::GetGlobalFloat(Shader::PropertyToID("_Distance"));
-        const Vec3 eye = camera->transform().Position();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (int corner = 0; corner < 8; ++corner) {
-            Vec3 w = t.TransformPoint({corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z});
-            const float d = std::max(w.z - eye.z - distance, 0.f);
-            w.x -= curvature.x * d * d;
-            w.y -= curvature.y * d * d;
-            const Vec3 s = camera->WorldToScreenPoint(w);
-            x0 = std::min(x0, s.x);
-            x1 = std::max(x1, s.x);
-            y0 = std::min(y0, static_cast<float>(Screen::Height()) - s.y);
-            y1 = std::max(y1, static_cast<float>(Screen::Height()) - s.y);
-        }
-        return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::ceil(x1)),
-                static_cast<int>(std::ceil(y1))};
-    }
-
-    // The runner's skin `k` (its torso box), and its colour.
-    const Transform* Skin(int k) const {
-        GameObject* runner = m_engine.FindWithTag("Player");
-        return runner ? runner->transform().Find("Armature/Spine/Skins/Skin" + std::to_string(k)) : nullptr;
-    }
-    Rgb SkinColour(int k) const {
-        const Transform* skin = Skin(k);
-        const MeshRenderer* mesh = skin ? skin->gameObject().GetComponent<MeshRenderer>() : nullptr;
-        return mesh ? ToRgb(mesh->color) : Rgb{0, 0, 0};
-    }
-    // The back of the runner's torso above the skin's trim: the camera is behind the runner.
-    Box RunnerBack() const {
-        const Transform* skin = Skin(0);
-        if (!skin) {
-            ADD_FAILURE() << "no runner skin";
-            return {};
-        }
-        return WorldBox(*skin, {-0.35f, -0.05f, -0.5f}, {0.35f, 0.45f, -0.5f});
-    }
-
-private:
-    void Step() {
-        m_engine.Frame(1.0 / 60.0);
-        ++m_frames;
-    }
-    Engine m_engine;
-    long m_frames = 0;
-};
-
-bool PageShowing(Engine& engine, const char* name) {
-    GameObject* menu = engine.Find("Menu");
-    Transform* page = menu ? menu->transform().Find(name) : nullptr;
-    return page && page->gameObject().ActiveInHierarchy();
-}
 
 class ScreenshotTest : public ::testing::Test {
 protected:
@@ -204,7 +90,7 @@ protected:
     const Menu& DefaultMenu() {
         static Menu m = [this] {
             Menu menu;
-            Replica game(false);
+            Replica game(kSeed, false);
             game.PlayTo(kMenuFrames);
             EXPECT_FALSE(PageShowing(game.engine(), "Loading"));
             const MenuPage* page = game.engine().FindObjectOfType<MenuPage>();
@@ -266,7 +152,7 @@ TEST_F(ScreenshotTest, AnotherSkinRecoloursTheRunner) {
 // and of the first red one at full board size, by the level's own phase lengths from the moment the
 // cycle started.
 TEST_F(ScreenshotTest, TheBoardIsGreenWhileGreenAndRedAfterTheGreenTime) {
-    Replica game(true);
+    Replica game(kSeed, true);
     LevelManager* light = nullptr;
     ASSERT_TRUE(game.PlayUntil(
         [&] {
@@ -312,7 +198,7 @@ TEST_F(ScreenshotTest, TheBoardIsGreenWhileGreenAndRedAfterTheGreenTime) {
 }
 
 TEST_F(ScreenshotTest, TheWinPageFollowsALevelTheBotWon) {
-    Replica game(true);
+    Replica game(kSeed, true);
     ASSERT_TRUE(game.PlayUntil([&] { return PageShowing(game.engine(), "Win"); }, 120 * 60))
         << "the bot did not win level 1";
     game.PlayTo(game.Frames() + kWinPageFrames);
