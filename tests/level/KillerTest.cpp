@@ -1,6 +1,6 @@
 // The shooter and the finish line through the real frame loop: a shot turns a gun and flies a bullet
-// copy to where the target stood, each shot draws its own gun, and only the player's runner lights
-// the win effect.
+// copy to where the target stood, killing a contestant its way crosses, each shot draws its own
+// gun, and only the player's runner lights the win effect.
 #include <glm/geometric.hpp>
 
 #include "contestants/ContestantFixture.h"
@@ -220,6 +220,33 @@ TEST_F(ShooterTest, OnlyThePlayerCrossingTheFinishLineShowsTheWinEffect) {
     runner.Position(Vec3(6, 1, 10));
     Frames(10);
     EXPECT_TRUE(effect->ActiveSelf());
+}
+
+// A bullet that meets another contestant on its way kills that one too, however close to the edge
+// it passes (0.23 from the axis of a capsule of radius 0.3, where the bullet flies more than a unit
+// between two physics steps); one that passes clear leaves it standing.
+TEST_F(ShooterTest, ABulletKillsAContestantItsWayCrossesAndOnlyThat) {
+    struct Case {
+        float offset;
+        bool killed;
+    };
+    for (const Case c : {Case{0.23f, true}, Case{0.45f, false}}) {
+        SCOPED_TRACE("passing " + std::to_string(c.offset) + " from its axis");
+        Load({kFloor, Roster(1, 2),
+              R"({"name": "Shooter", "components": [{"type": "Killer", "fields": {"guns": ["Shooter/Gun"],
+                   "bullet": "templates/bullet.json", "bulletSpeed": 0.5}}],
+                  "children": [{"name": "Gun", "position": [0, 1, 24.8]}]})",
+              R"({"name": "Post", "position": [0, 1, 0.8]})", Contestant("InTheWay", c.offset, 18.f)});
+        Frames(2);
+        Characters& inTheWay = Get("InTheWay");
+        ASSERT_FALSE(Limp(inTheWay));
+        engine.Find("Shooter")->GetComponent<Killer>()->Kill(&engine.Find("Post")->transform());
+        ASSERT_EQ(Bullets(), 1);
+        Seconds(0.5f);
+        EXPECT_EQ(Limp(inTheWay), c.killed);
+        EXPECT_EQ(RosterNames().empty(), c.killed) << "a contestant killed leaves the roster";
+        EXPECT_EQ(Bullets(), c.killed ? 0 : 1) << "the bullet stops at what it kills";
+    }
 }
 
 }  // namespace
