@@ -133,6 +133,7 @@ Bot& Bot::Attach(Engine& engine, BotKind kind, int levels, std::function<void(co
         if (Bot* b = self.Get()) {
             ++b->m_sceneLoads;
             b->m_levelFound = false;
+            b->m_buttonsGatheredAt = -1.0;
         }
     });
     return bot;
@@ -320,11 +321,28 @@ bool Bot::GameStarted() const {
     return (target && *target == Page::FLAG_OFF) || !menu->isOn();
 }
 
-bool Bot::FindButton(const char* op, bool (*isTarget)(Component*), Vec2& centre) const {
+void Bot::GatherButtons() {
+    m_buttons.clear();
+    for (Button* b : Engine::Current().FindObjectsOfType<Button>(true)) m_buttons.emplace_back(b);
+    m_buttonsGatheredAt = Engine::Current().Time().unscaledTime;
+    ++m_buttonSearches;
+}
+
+bool Bot::FindButton(const char* op, bool (*isTarget)(Component*), Vec2& centre) {
+    if (m_buttonsGatheredAt < 0.0) GatherButtons();
+    if (FindGatheredButton(op, isTarget, centre)) return true;
+    // A button made after the gathering: look again now and then.
+    if (Engine::Current().Time().unscaledTime - m_buttonsGatheredAt < kClickRetrySeconds) return false;
+    GatherButtons();
+    return FindGatheredButton(op, isTarget, centre);
+}
+
+bool Bot::FindGatheredButton(const char* op, bool (*isTarget)(Component*), Vec2& centre) const {
     EventSystem* events = EventSystem::Of(Engine::Current());
     if (!events) return false;
-    for (Button* button : Engine::Current().FindObjectsOfType<Button>()) {
-        if (!button->IsActiveAndEnabled() || !button->interactable) continue;
+    for (const Ref<Button>& ref : m_buttons) {
+        Button* button = ref.Get();
+        if (!button || !button->IsActiveAndEnabled() || !button->interactable) continue;
         bool bound = false;
         for (const Event::Bound& b : button->onClick.bound)
             if (b.op && b.op->name == op && isTarget(b.target.Get())) bound = true;

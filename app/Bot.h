@@ -21,6 +21,7 @@
 
 namespace Platform {
 class Engine;
+class Button;
 class Collider;
 class ScriptedPointer;
 }  // namespace Platform
@@ -56,6 +57,8 @@ public:
 
     BotKind Kind() const { return m_kind; }
     int LevelsPlayed() const { return m_played; }
+    // How often the bot has gathered the buttons of the whole scene.
+    int ButtonSearches() const { return m_buttonSearches; }
     // Set when the bot could not go on (a screen it cannot get past); the game is then quit.
     bool Failed() const { return !m_failure.empty(); }
     const std::string& Failure() const { return m_failure; }
@@ -91,7 +94,11 @@ private:
     bool GameStarted() const;
     // The centre of the live, interactable button whose click calls `op` on a component accepted
     // by `isTarget`, when that button is the topmost thing under its centre.
-    bool FindButton(const char* op, bool (*isTarget)(Platform::Component*), Platform::Vec2& centre) const;
+    // The buttons are gathered once a scene (and again when none would do for a while), not
+    // searched for in the whole scene every frame the bot waits for one.
+    bool FindButton(const char* op, bool (*isTarget)(Platform::Component*), Platform::Vec2& centre);
+    bool FindGatheredButton(const char* op, bool (*isTarget)(Platform::Component*), Platform::Vec2& centre) const;
+    void GatherButtons();
     // A point on screen where a press reaches no button.
     bool FindFreePoint(Platform::Vec2& point) const;
     void Click(Platform::Vec2 point);
@@ -130,6 +137,9 @@ private:
     Platform::Ref<LevelManager> m_light;
     Platform::Ref<PlayerControlle> m_runner;
     std::vector<Hazard> m_hazards;
+    std::vector<Platform::Ref<Platform::Button>> m_buttons;  // every button, active or not
+    double m_buttonsGatheredAt = -1.0;                       // unscaled time; < 0: not since the load
+    int m_buttonSearches = 0;
     bool m_levelFound = false;
 
     // The finger.

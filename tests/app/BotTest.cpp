@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Bot.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneData.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -158,6 +163,26 @@ protected:
 
     fs::path dir;
 };
+
+// The bot finds the screens' buttons among those it gathered at the scene's load, not by searching
+// the whole scene every frame it waits for one (with a crowd of thousands that was a tenth of a
+// frame).
+TEST(BotInProcess, GathersTheButtonsOnceAScene) {
+    Platform::Log::Console(false);
+    Platform::Engine engine;
+    engine.SetSceneLibrary(Platform::SceneLibrary::Open(SG_TEST_ASSETS "/loop"));
+    engine.LoadSceneNow(0);
+    StopGo::Bot& bot = StopGo::Bot::Attach(engine, StopGo::BotKind::Win, 1, nullptr);
+    long frames = 0;
+    for (; frames < 200 * 60 && !engine.QuitRequested(); ++frames) engine.Frame(1.0 / 60.0);
+    Platform::Log::Console(true);
+    ASSERT_FALSE(bot.Failed()) << bot.Failure();
+    ASSERT_EQ(bot.LevelsPlayed(), 1);
+    // A gathering for the level's scene, and a few more at most while a page's button is not up
+    // yet (searching every frame of waiting was over a hundred).
+    EXPECT_LE(bot.ButtonSearches(), 8) << "in " << frames << " frames";
+    EXPECT_GE(bot.ButtonSearches(), 1);
+}
 
 TEST_F(BotTest, BadBotOptionsAreUsageErrors) {
     const char* cases[] = {"--headless --bot fly",          "--headless --bot",
