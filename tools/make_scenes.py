@@ -661,6 +661,17 @@ def LevelScene(n, lv):
     # ---- the level's screen: countdown clock, run progress, energy meter ----
     hud = O("HUD", comps=[C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=10)],
             children=[
+        # The light's state where the player looks, under the runner: a running figure on green, a
+        # raised hand on red with the screen's edges tinted; a sting as the board starts turning
+        # red, and the music turned down while red.
+        Img("EdgeTint", (0, 0), (1080, 1920), "edge_red.png", (1, 0.12, 0.12, 0.75), active=False),
+        UI("Signal", (0, -640), (280, 280), [
+            C("LightSignal", lightCycle="LightCycle", go="HUD/Signal/Go", stop="HUD/Signal/Stop",
+              edges="HUD/EdgeTint", sting="HUD/Signal", music="Menu/Audio/Music", duckedVolume=0.35),
+            C("AudioSource", clip=sound("sting_red.wav"), volume=0.8)], [
+            Img("Go", (0, 0), (280, 280), "signal_go.png", (0.18, 0.8, 0.37, 1), active=False),
+            Img("Stop", (0, 0), (280, 280), "signal_stop.png", (0.93, 0.29, 0.29, 1), active=False),
+        ]),
         # Under the run progress bar, clear of the light board at the top of the view.
         UI("Clock", (0, 540), (300, 120), [
             C("Timer", countdownFormatting="MinutesSeconds", showMilliseconds=False, countdownTime=lv["clock"],
@@ -674,7 +685,8 @@ def LevelScene(n, lv):
             Img("Fill", (0, -75), (290, 18), "fill_bar.png", (0.3, 0.9, 0.3, 1), type="Filled", fillMethod="Horizontal",
                 fillOrigin="Left", fillAmount=0),
         ]),
-        UI("RunProgress", (0, 670), (720, 60), [C("PlayerProgress", progressBar="HUD/RunProgress/Fill",
+        # At the bottom edge, off the light board at the top of the view.
+        UI("RunProgress", (0, -870), (720, 60), [C("PlayerProgress", progressBar="HUD/RunProgress/Fill",
                                                   progressPoint=["Course/Start", "Course/Middle", "Course/FinishPoint"])], [
             Img("Back", (0, 0), (720, 40), "bar_back.png", (0.15, 0.18, 0.22, 0.7)),
             Img("Fill", (0, 0), (700, 28), "fill_bar.png", (1, 0.85, 0.2, 1), type="Filled", fillMethod="Horizontal",

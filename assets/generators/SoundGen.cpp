@@ -328,6 +328,24 @@ Track MusicLoop() {
     return t;
 }
 
+// The board starts flipping toward red: two quick falling notes, a bright alarm over the music.
+Track RedSting() {
+    Track t(0.35);
+    const std::vector<double> bright{1.0, 0.6, 0.35, 0.2};
+    Tone(t, 0.0, 0.14, Midi(81), 0.6, bright, 0.002, 6.0, 0.02);
+    Tone(t, 0.13, 0.22, Midi(76), 0.6, bright, 0.002, 5.0, 0.05);
+    return t;
+}
+
+// A shot hits the runner: a thump with a short crack on top.
+Track Hit() {
+    Track t(0.4);
+    Noise rng(61);
+    NoiseBurst(t, rng, 0.0, 0.06, 0.9, 50.0, [](double) { return 4000.0; }, 0.0003);
+    Sweep(t, 0.0, 0.35, 160, 50, 1.0, {1.0, 0.4}, 0.002, 0.25);
+    return t;
+}
+
 struct Sound {
     const char* name;
     Track (*make)();
@@ -341,6 +359,7 @@ const Sound kSounds[] = {
     {"buzzer.wav", Buzzer, 0.6},        {"purchase.wav", Purchase, 0.7},  {"deny.wav", Deny, 0.6},
     {"trip.wav", Trip, 0.75},           {"energy.wav", EnergyPickup, 0.6}, {"run_loop.wav", RunLoop, 0.5},
     {"flame_loop.wav", FlameLoop, 0.5}, {"music_loop.wav", MusicLoop, 0.5},
+    {"sting_red.wav", RedSting, 0.6},   {"hit.wav", Hit, 0.8},
 };
 
 }  // namespace

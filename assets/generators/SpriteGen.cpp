@@ -4,6 +4,7 @@
 // carry their own colours. The output is the same bytes on every run.
 #include "GeneratorMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +118,30 @@ Sdf HomeIcon() {
 Sdf HandIcon() {  // a pointing finger pressing down, for the "hold to run" hint
     return Union({Capsule({0.f, -0.65f}, {0.f, 0.1f}, 0.16f), RoundRect({0.14f, 0.32f}, {0.4f, 0.36f}, 0.2f),
                   Capsule({0.3f, -0.05f}, {0.3f, 0.1f}, 0.15f), Capsule({0.56f, 0.02f}, {0.56f, 0.15f}, 0.13f)});
+}
+
+// A figure running to the right: the "go" sign of the play screen's light indicator.
+Sdf RunningFigureIcon() {
+    return Union({Circle({0.2f, -0.66f}, 0.17f), Capsule({0.08f, -0.4f}, {-0.06f, 0.1f}, 0.14f),
+                  Capsule({0.06f, -0.32f}, {0.34f, -0.12f}, 0.09f), Capsule({0.34f, -0.12f}, {0.56f, -0.34f}, 0.09f),
+                  Capsule({0.04f, -0.3f}, {-0.26f, -0.14f}, 0.09f), Capsule({-0.26f, -0.14f}, {-0.4f, 0.08f}, 0.09f),
+                  Capsule({-0.06f, 0.1f}, {0.26f, 0.36f}, 0.11f), Capsule({0.26f, 0.36f}, {0.16f, 0.78f}, 0.1f),
+                  Capsule({-0.06f, 0.1f}, {-0.3f, 0.42f}, 0.11f), Capsule({-0.3f, 0.42f}, {-0.66f, 0.52f}, 0.1f)});
+}
+// An open hand raised, palm out: the "stop" sign of the indicator.
+Sdf RaisedHandIcon() {
+    return Union({RoundRect({0.02f, 0.22f}, {0.36f, 0.34f}, 0.14f), Capsule({-0.24f, -0.02f}, {-0.24f, -0.5f}, 0.085f),
+                  Capsule({-0.07f, -0.02f}, {-0.07f, -0.66f}, 0.085f), Capsule({0.1f, -0.02f}, {0.1f, -0.62f}, 0.085f),
+                  Capsule({0.27f, -0.02f}, {0.27f, -0.46f}, 0.08f), Capsule({-0.3f, 0.28f}, {-0.62f, -0.04f}, 0.09f),
+                  RoundRect({0.02f, 0.68f}, {0.24f, 0.16f}, 0.05f)});
+}
+Sdf OctagonShape(float r) {
+    std::vector<V2> pts;
+    for (int i = 0; i < 8; ++i) {
+        const float a = (22.5f + i * 45.f) * 3.14159265f / 180.f;
+        pts.push_back({std::cos(a) * r, std::sin(a) * r});
+    }
+    return Polygon(pts);
 }
 
 // ---- drawing helpers -------------------------------------------------------------------------
@@ -296,6 +321,35 @@ std::vector<Sprite> AllSprites() {
         i.Fill(Circle(i.Centre(), 250), RadialGradient(i.Centre(), 250, WithAlpha(kWhite, 0.85f), WithAlpha(kWhite, 0.f)), 8);
     });
     add("board_panel.png", 1024, 384, [](Image& i) { Panel(i, Hex(0x1E2630), Hex(0x0E1217), 56); });
+    // The play screen's light indicator: a green disc with a running figure while the board reads
+    // green, a red octagon with a raised hand while it reads red (the shapes tell them apart
+    // without the colours), and the red tint along the screen's edges during red.
+    add("signal_go.png", 256, 256, [](Image& i) {
+        const V2 c = i.Centre();
+        const Sdf disc = Circle(c, 118);
+        i.Shadow(disc, {0, 6}, 10, 0.35f);
+        i.Fill(disc, VerticalGradient(8, Shade(kGreen, 1.1f), 248, Shade(kGreen, 0.8f)));
+        i.Fill(Ring(c, 108, 6), WithAlpha(kWhite, 0.85f));
+        i.Fill(Place(RunningFigureIcon(), c, 78), kWhite);
+    });
+    add("signal_stop.png", 256, 256, [](Image& i) {
+        const V2 c = i.Centre();
+        const Sdf octagon = Place(OctagonShape(1.f), c, 120);
+        i.Shadow(octagon, {0, 6}, 10, 0.35f);
+        i.Fill(octagon, VerticalGradient(8, Shade(kRed, 1.1f), 248, Shade(kRed, 0.78f)));
+        i.Fill(Outline(Grow(octagon, -10), 5), WithAlpha(kWhite, 0.85f));
+        i.Fill(Place(RaisedHandIcon(), c, 80), kWhite);
+    });
+    add("edge_red.png", 144, 256, [](Image& i) {
+        // Opaque-ish at the border, clear inside a band of 18 pixels (about 135 canvas units when
+        // stretched over the 1080 x 1920 screen, the same on every side).
+        const float w = float(i.Width()), h = float(i.Height());
+        i.Fill(RoundRect(i.Centre(), {w, h}, 0), [w, h](V2 p) {
+            const float d = std::min(std::min(p.x, w - p.x), std::min(p.y, h - p.y)) / 18.f;
+            const float k = 1.f - std::clamp(d, 0.f, 1.f);
+            return WithAlpha(Hex(0xFF1E1E), 0.75f * k * k);
+        });
+    });
     add("fill_radial.png", 256, 256, [](Image& i) { i.Fill(Circle(i.Centre(), 124), kWhite); });
     add("fill_ring.png", 256, 256, [](Image& i) { i.Fill(Ring(i.Centre(), 108, 16), kWhite); });
     add("clock_back.png", 256, 256, [](Image& i) {

@@ -189,11 +189,30 @@ TEST_F(ScreenshotTest, TheBoardIsGreenWhileGreenAndRedAfterTheGreenTime) {
         const Box where = game.WorldBox(board, {-0.3f, -0.3f, 0.f}, {0.3f, 0.3f, 0.f});
         ASSERT_GT(where.Width(), 8) << where;
 
+        const bool green = phase.colour == Rgb{0, 255, 0};
+        // The large sign under the runner and the screen's edges; the run progress bar lies clear
+        // of the board.
+        const Box sign = game.UiBox("HUD/Signal").Inner(0.8f);
+        const Box progress = game.UiBox("HUD/RunProgress");
+        EXPECT_TRUE(progress.y0 >= where.y1 || progress.y1 <= where.y0) << progress << " over the board " << where;
+        const Box leftEdge{0, 300, 8, 660};
+
         const Picture p = Shoot(phase.name, frame, true);
-        const Rgb other = phase.colour == Rgb{0, 255, 0} ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
+        const Rgb other = green ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
         // The level's clock is drawn over a part of the board.
         EXPECT_GT(p.Share(where, [&](Rgb c) { return HueOf(c, phase.colour, 0.95); }), 0.4) << where;
         EXPECT_LT(p.Share(where, [&](Rgb c) { return HueOf(c, other, 0.95); }), 0.02) << where;
+        // The sign: a green disc with a white running figure, or a red octagon with a white hand.
+        const Rgb signGreen{46, 204, 95}, signRed{238, 75, 75};
+        const auto ofSign = [&](Rgb c) { return HueOf(c, green ? signGreen : signRed, 0.97); };
+        const auto ofOtherSign = [&](Rgb c) { return HueOf(c, green ? signRed : signGreen, 0.97); };
+        EXPECT_GT(p.Share(sign, ofSign), 0.4) << sign;
+        EXPECT_GT(p.Share(sign, White), 0.08) << sign;
+        EXPECT_LT(p.Share(sign, ofOtherSign), 0.02) << sign;
+        // The edges turn red during red only (the course and the grass show there otherwise).
+        const auto reddish = [](Rgb c) { return c[0] > c[1] + 60 && c[0] > c[2] + 60; };
+        if (green) EXPECT_LT(p.Share(leftEdge, reddish), 0.05) << leftEdge;
+        else EXPECT_GT(p.Share(leftEdge, reddish), 0.7) << leftEdge;
     }
 }
 

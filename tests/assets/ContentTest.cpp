@@ -24,6 +24,7 @@
 #include "dressing/Cannon.h"
 #include "dressing/CurvedWorld.h"
 #include "dressing/FireGun.h"
+#include "dressing/LightSignal.h"
 #include "dressing/PositionAnimation.h"
 #include "dressing/RotationAnimation.h"
 #include "dressing/ScaleAnimation.h"
@@ -540,6 +541,52 @@ TEST(Content, TheMusicPlaysOnThroughSceneLoadsAndAShotIsHeard) {
     }, 30);
     EXPECT_GE(shots, 1);
     EXPECT_TRUE(Plays(*music, "music_loop.wav"));
+}
+
+TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileRed) {
+    ContentEngine c("signal");
+    c.engine.GetPrefs().SetInt("nextLevel", 1);
+    c.engine.LoadSceneNow(0);
+    Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
+    ASSERT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == 1 && !loading->gameObject().ActiveSelf(); }, 6));
+    LightSignal* signal = c.Only<LightSignal>();
+    LevelManager* light = c.Only<LevelManager>();
+    ASSERT_TRUE(signal && light && signal->sting);
+    AudioSource* music = c.Obj("Menu/Audio/Music")->GetComponent<AudioSource>();
+    const float loud = music->Volume();
+    // Nothing shows on the menu, before the level runs.
+    EXPECT_EQ(signal->Showing(), LightSignal::Shown::None);
+    EXPECT_FALSE(c.Obj("HUD/Signal/Go")->ActiveSelf());
+
+    c.Click("Menu/MainMenu/PlayButton");
+    // Through one green phase, one red phase and back to green, frame by frame: the sign follows
+    // the board's colour, the edges are tinted and the music down exactly while red, and the sting
+    // starts once, in the flip toward red, before the board turns red.
+    const auto boardRed = [&] { return light->board->color.r > 0.5f && light->board->color.g < 0.5f; };
+    int stings = 0, redFrames = 0;
+    bool stungBeforeRed = false, wasPlaying = false, backToGreen = false;
+    for (int f = 0; f < 60 * 12 && !backToGreen; ++f) {
+        c.engine.Frame(kDt);
+        const bool playing = signal->sting->IsPlaying();
+        if (playing && !wasPlaying) {
+            ++stings;
+            stungBeforeRed = !boardRed() && light->boardHolder.GetTransform()->LocalScale().y < 1.f;
+        }
+        wasPlaying = playing;
+        const bool red = boardRed();
+        redFrames += red;
+        ASSERT_EQ(signal->Showing(), red ? LightSignal::Shown::Stop : LightSignal::Shown::Go) << "frame " << f;
+        ASSERT_EQ(c.Obj("HUD/Signal/Stop")->ActiveSelf(), red);
+        ASSERT_EQ(c.Obj("HUD/Signal/Go")->ActiveSelf(), !red);
+        ASSERT_EQ(c.Obj("HUD/EdgeTint")->ActiveSelf(), red);
+        ASSERT_FLOAT_EQ(music->Volume(), red ? loud * signal->duckedVolume : loud) << "frame " << f;
+        backToGreen = redFrames > 0 && !red;
+    }
+    EXPECT_TRUE(backToGreen);
+    EXPECT_GT(redFrames, 60);
+    EXPECT_EQ(stings, 1);
+    EXPECT_TRUE(stungBeforeRed);
+    EXPECT_TRUE(signal->sting->Clip() && signal->sting->Clip()->path.ends_with("sting_red.wav"));
 }
 
 }  // namespace

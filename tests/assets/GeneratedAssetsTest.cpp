@@ -178,7 +178,8 @@ TEST(GeneratedAssets, SpritesAreListedRgbaPngsOfTheirSizeWithVisibleUnclippedCon
                 if ((x == 0 || y == 0 || x + 1 == png.width || y + 1 == png.height) && a > 64) ++edge;
             }
         EXPECT_GT(visible, int(png.width * png.height / 50)) << "next to nothing drawn";
-        if (name != "white.png") {
+        // A fill and a tint meant to reach the border.
+        if (name != "white.png" && name != "edge_red.png") {
             EXPECT_EQ(edge, 0) << "drawing runs off the canvas";
         }
     }

@@ -1,0 +1,48 @@
+#pragma once
+// The light's state where the player looks: watches the light cycle and, while it runs, shows a
+// large "go" or "stop" sign on the play screen (a running figure or a raised hand, so the shape
+// tells them apart as well as the colour), tints the screen's edges while the board reads red,
+// plays a short sting when the board starts flipping toward red and turns the music down while
+// red. It only watches: the cycle's timing and its catching are the light cycle's alone.
+#include <string>
+
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/Handle.h"
+
+class LevelManager;
+
+class LightSignal : public Platform::Component {
+public:
+    // ---- authored -------------------------------------------------------------------------
+    Platform::Ref<LevelManager> lightCycle;
+    Platform::ObjRef go;     // shown while the board reads green
+    Platform::ObjRef stop;   // shown while the board reads red
+    Platform::ObjRef edges;  // the red tint along the screen's edges, shown with `stop`
+    Platform::Ref<Platform::AudioSource> sting;  // played as a flip toward red begins
+    // The music's source, as an object path from a root of any loaded scene (the music lives in
+    // the start scene, which stays loaded under the levels); empty for none.
+    std::string music;
+    // The music's volume while red, as a share of its own.
+    float duckedVolume = 0.35f;
+
+    // What the signal shows.
+    enum class Shown { None, Go, Stop };
+    Shown Showing() const { return m_Shown; }
+    bool MusicDucked() const { return m_Ducked; }
+
+    void Start() override;
+    // After the tweens, so a flip that ends in this frame is shown in this frame.
+    void LateUpdate() override;
+    void OnDisable() override;
+
+private:
+    void Show(Shown shown);
+    void Duck(bool ducked);
+
+    Shown m_Shown = Shown::None;
+    bool m_Flipping = false;  // a flip toward red was under way in the last frame
+    bool m_Ducked = false;
+    float m_MusicVolume = 1.f;  // the music's own volume, put back when red ends
+    Platform::Ref<Platform::AudioSource> m_Music;
+};
