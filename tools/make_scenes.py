@@ -221,8 +221,10 @@ def RunnerTemplate():
 
 
 def ContestantTemplate():
-    number = O("Number", (0, 0.95, 0), [C("WorldText", text="", size=0.4, color="#ffffff")])
-    arm = Armature("Contestant", "#1f8f6a", "#1f8f6a", {"Head": [number]})
+    # On the back of the shirt, the side the camera sees, just off its surface: small, and hidden
+    # by whatever stands between it and the camera.
+    number = O("Number", (0, 0.05, -0.135), [C("WorldText", text="", size=0.22, color="#ffffff")])
+    arm = Armature("Contestant", "#1f8f6a", "#1f8f6a", {"Spine": [number]})
     return O("Contestant", comps=[
         C("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0], direction=1),
         C("Rigidbody", mass=60, isKinematic=False, useGravity=True, freezeRotationX=True, freezeRotationY=True,
@@ -230,7 +232,7 @@ def ContestantTemplate():
         C("Animator", controller="animation/contestant.controller.json"),
         C("Regdolle", activeOnStart=False, collidersParent="Contestant/Armature", animator="Contestant",
           throwForce=4),
-        C("Characters", animator="Contestant", regdolle="Contestant", playerNumber="Contestant/Armature/Spine/Head/Number",
+        C("Characters", animator="Contestant", regdolle="Contestant", playerNumber="Contestant/Armature/Spine/Number",
           minMoveSpeed=3, maxMoveSpeed=4.6),
     ], children=[arm])
 
@@ -329,12 +331,20 @@ def StartScene():
         ], children=[
             Img("Skin", (0, 20), (180, 180), f"skin_{k}.png",
                 (1, 1, 1, 1) if sprite(f"skin_{k}.png") else tuple(int(SKIN_COLOURS[k][i:i + 2], 16) / 255 for i in (1, 3, 5)) + (1,)),
+            # White on the tag's dark ink: a contrast ratio of about 13:1.
             Img("Price", (0, -110), (200, 64), "badge_price.png", (1, 1, 1, 1), children=[
                 Img("Coin", (-62, 0), (44, 44), "coin.png", (1, 0.85, 0.2, 1)),
-                Label("Text", (22, 0), (130, 64), "", 36, "#3a2a10")]),
+                Label("Text", (22, 0), (130, 64), "", 36, "#ffffff")]),
+            # Shown by the panel's marks: the worn skin, and the others owned.
+            Img("Equipped", (0, -110), (200, 64), "badge_price.png", (1, 1, 1, 1), active=False, children=[
+                Img("Check", (-66, 0), (48, 48), "badge_selected.png", (1, 1, 1, 1)),
+                Label("Text", (22, 0), (150, 64), "EQUIPPED", 28, "#ffffff")]),
+            Img("Owned", (0, -110), (200, 64), "badge_price.png", (1, 1, 1, 1), active=False, children=[
+                Label("Text", (0, 0), (180, 64), "OWNED", 30, "#ffffff")]),
         ]))
-    store = Img("Store", (0, -40), (1000, 1100), "panel.png", (1, 1, 1, 0.97), raycast=True, active=False, comps=[
+    store = Img("Store", (0, -40), (1000, 1100), "panel.png", (1, 1, 1, 1), raycast=True, active=False, comps=[
         C("StoreManager", items=[f"{M}/Store/Items/Item{k}" for k in range(len(SKIN_COLOURS))]),
+        C("ShopMarks", store=f"{M}/Store", denySound="Menu/Audio/Deny", purchaseSound="Menu/Audio/Purchase"),
     ], children=[
         Label("Title", (0, 470), (700, 100), "SKINS", 72, "#2a3644"),
         O("Items", (0, 0, 0), [C("RectTransform", sizeDelta=[1000, 700])], items),
@@ -344,7 +354,7 @@ def StartScene():
 
     holders = [Img(f"Holder{i}", (-360 + i * 180, 0), (110, 110), "holder_lock.png", (1, 1, 1, 1),
                    children=[Label("Number", (0, -85), (110, 60), str(i + 1), 40, "#ffffff")]) for i in range(5)]
-    progress = O("LevelProgress", (0, 360, 0), [
+    progress = O("LevelProgress", (0, 200, 0), [
         C("RectTransform", sizeDelta=[820, 120]),
         C("LevelProgress", progressBar=f"{M}/LevelProgress/Fill", unlockSprite=sprite("holder_unlock.png"),
           lockSprite=sprite("holder_lock.png"), LevelHolders=[f"{M}/LevelProgress/Holder{i}" for i in range(5)]),
@@ -361,21 +371,27 @@ def StartScene():
         Img("SettingsButton", (0, 0), (130, 130), "button_settings.png", (0.55, 0.6, 0.65, 1), raycast=True,
             comps=[C("Button", onClick=[CLICK])]),
         # The first item is the sound switch (the menu's mute flag), the second the vibration switch.
-        Img("Sound", (0, 0), (120, 120), "icon_sound_on.png", (1, 1, 1, 0), raycast=True, comps=[
+        # Each icon on its own round backing, drawn into the sprite so that it fades with the icon.
+        Img("Sound", (0, 0), (120, 120), "settings_sound_on.png", (1, 1, 1, 0), raycast=True, comps=[
             C("Button", onClick=[CLICK]),
-            C("SettingsMenuItem", on=sprite("icon_sound_on.png"), off=sprite("icon_sound_off.png"), isOn=False)]),
-        Img("Vibration", (0, 0), (120, 120), "icon_vibration_on.png", (1, 1, 1, 0), raycast=True, comps=[
+            C("SettingsMenuItem", on=sprite("settings_sound_on.png"), off=sprite("settings_sound_off.png"), isOn=False)]),
+        Img("Vibration", (0, 0), (120, 120), "settings_vibration_on.png", (1, 1, 1, 0), raycast=True, comps=[
             C("Button", onClick=[CLICK, Call(f"{M}/Settings", "SettingsMenu", "SetVibration")]),
-            C("SettingsMenuItem", on=sprite("icon_vibration_on.png"), off=sprite("icon_vibration_off.png"), isOn=False)]),
+            C("SettingsMenuItem", on=sprite("settings_vibration_on.png"), off=sprite("settings_vibration_off.png"),
+              isOn=False)]),
     ])
 
     main_menu = Page("MainMenu", "MenuPage", "MainMenuPage", (0, 0, 0, 0.15), [
-        Label("Title", (0, 640), (900, 120), "STOP & GO", 96, "#ffffff"),
-        Label("LevelText", (0, 520), (600, 100), "LEVEL 1", 72, "#ffffff"),
+        # Below the light board at the top of the view, each on a dark ribbon that reads over the course.
+        Img("TitleBack", (0, 470), (760, 150), "panel_dark.png", (1, 1, 1, 0.8)),
+        Label("Title", (0, 470), (900, 120), "STOP & GO", 96, "#ffffff"),
+        Label("LevelText", (0, 340), (600, 100), "LEVEL 1", 72, "#ffffff"),
         progress,
-        Img("Hand", (0, -250), (200, 200), "tap.png", (1, 1, 1, 0.9),
+        # Beside the runner, not over it; the hint on its own backing under the runner's feet.
+        Img("Hand", (330, -170), (170, 170), "tap.png", (1, 1, 1, 0.9),
             comps=[C("ScaleAnimation", scaleTo=[1.15, 1.15, 1.15], duration=0.6, loops=-1, ease="InOutSine", loopType="Yoyo")]),
-        Label("Hint", (0, -390), (900, 80), "HOLD TO RUN - LET GO ON RED", 40, "#ffffff"),
+        Img("HintBack", (0, -395), (860, 84), "panel_dark.png", (1, 1, 1, 0.85)),
+        Label("Hint", (0, -395), (900, 80), "HOLD TO RUN - LET GO ON RED", 40, "#ffffff"),
         ButtonUI("PlayButton", (0, -560), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "PLAY",
                  [Call(M, "MenuPage", "Play")], font=64, key="submit"),
         store,
@@ -445,6 +461,8 @@ def StartScene():
         {"source": "Menu/Win/WinSound", "audio": [{"type": "levelUpSound", "clip": sound("win.wav")}]},
         {"source": "Menu/Lose/LoseSound", "audio": [{"type": "crashSound", "clip": sound("lose.wav")}]},
     ])], children=[src("Ui", "click.wav", 0.7),
+                   # The shop's answers: a purchase, and a tap on an offer the wallet cannot pay.
+                   src("Purchase", "purchase.wav", 0.7), src("Deny", "deny.wav", 0.7),
                    # Background music: on from start-up, through every scene load (the menu survives).
                    O("Music", comps=[C("AudioSource", clip=sound("music_loop.wav"), loop=True, playOnAwake=True,
                                        volume=0.3)])])
@@ -659,7 +677,8 @@ def LevelScene(n, lv):
         rot=(30, 0, 0), tag="MainCamera"))
 
     # ---- the level's screen: countdown clock, run progress, energy meter ----
-    hud = O("HUD", comps=[C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=10)],
+    hud = O("HUD", comps=[C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=10),
+                          C("HudVisibility", canvas="HUD")],
             children=[
         # The light's state where the player looks, under the runner: a running figure on green, a
         # raised hand on red with the screen's edges tinted; a sting as the board starts turning

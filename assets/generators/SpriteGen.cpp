@@ -444,6 +444,19 @@ std::vector<Sprite> AllSprites() {
         i.Fill(Outline(s, 2), WithAlpha(kWhite, 0.3f));
     });
 
+    // The settings menu's switches: each white icon on the round backing of settings_item.png.
+    struct SettingsIcon { const char* name; Sdf (*icon)(); };
+    for (const SettingsIcon& n : {SettingsIcon{"settings_sound_on.png", SoundOnIcon}, {"settings_sound_off.png", SoundOffIcon},
+                                  {"settings_vibration_on.png", VibrationOnIcon},
+                                  {"settings_vibration_off.png", VibrationOffIcon}})
+        add(n.name, 160, 160, [f = n.icon](Image& i) {
+            const Sdf s = Circle(i.Centre() - V2{0, 3}, 70);
+            i.Shadow(s, {0, 5}, 10, 0.3f);
+            i.Fill(s, VerticalGradient(0, Hex(0x5A6B7E), 160, Hex(0x3A4757)));
+            i.Fill(Outline(s, 2), WithAlpha(kWhite, 0.3f));
+            i.Fill(Place(f(), i.Centre() - V2{0, 3}, 70), kWhite);
+        });
+
     // level progress bar holders
     add("holder_lock.png", 128, 128, [](Image& i) {
         const V2 c = i.Centre();

@@ -24,6 +24,7 @@
 #include "dressing/Cannon.h"
 #include "dressing/CurvedWorld.h"
 #include "dressing/FireGun.h"
+#include "dressing/HudVisibility.h"
 #include "dressing/LightSignal.h"
 #include "dressing/PositionAnimation.h"
 #include "dressing/RotationAnimation.h"
@@ -33,6 +34,7 @@
 #include "economy/LevelProgress.h"
 #include "economy/PlayerCharacters.h"
 #include "economy/SettingsMenu.h"
+#include "economy/ShopMarks.h"
 #include "economy/StoreManager.h"
 #include "framework/audio/AudioController.h"
 #include "framework/menu/Page.h"
@@ -119,6 +121,14 @@ public:
             if (done()) return true;
         }
         return false;
+    }
+    // A first start: the start scene, and level 1 loaded under the main menu once the loading page
+    // has gone; false when that did not happen within 6 s.
+    bool StartAtLevelOne() {
+        engine.GetPrefs().SetInt("nextLevel", 1);
+        engine.LoadSceneNow(0);
+        Page* loading = Obj("Menu/Loading")->GetComponent<Page>();
+        return RunUntil([&] { return engine.ActiveScene().buildIndex == 1 && !loading->gameObject().ActiveSelf(); }, 6);
     }
     GameObject* Obj(const std::string& path) {
         const size_t slash = path.find('/');
@@ -545,10 +555,7 @@ TEST(Content, TheMusicPlaysOnThroughSceneLoadsAndAShotIsHeard) {
 
 TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileRed) {
     ContentEngine c("signal");
-    c.engine.GetPrefs().SetInt("nextLevel", 1);
-    c.engine.LoadSceneNow(0);
-    Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
-    ASSERT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == 1 && !loading->gameObject().ActiveSelf(); }, 6));
+    ASSERT_TRUE(c.StartAtLevelOne());
     LightSignal* signal = c.Only<LightSignal>();
     LevelManager* light = c.Only<LevelManager>();
     ASSERT_TRUE(signal && light && signal->sting);
@@ -587,6 +594,68 @@ TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileR
     EXPECT_EQ(stings, 1);
     EXPECT_TRUE(stungBeforeRed);
     EXPECT_TRUE(signal->sting->Clip() && signal->sting->Clip()->path.ends_with("sting_red.wav"));
+}
+
+// ---- a clean screen -----------------------------------------------------------------------------
+
+TEST(Content, TheLevelsScreenShowsOnlyUnderThePlayOverlay) {
+    ContentEngine c("hud");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    Canvas* hud = c.Obj("HUD")->GetComponent<Canvas>();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_FALSE(hud->IsActiveAndEnabled()) << "the clock and the meters show on the main menu";
+    c.Click("Menu/MainMenu/PlayButton");
+    // With the overlay as it comes on.
+    EXPECT_TRUE(c.RunUntil([&] { return hud->IsActiveAndEnabled(); }, 1.0))
+        << "play page on: " << PageController::instance->PageIsOn(PageType::PlayPage);
+    // Skipped as won: the win page comes on after its 2 s, and the screen goes with the overlay.
+    c.Click("Menu/Play/SkipButton");
+    ASSERT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::WiningPage); }, 5));
+    c.Frames(1);
+    EXPECT_FALSE(hud->IsActiveAndEnabled()) << "the clock shows under the win page";
+}
+
+TEST(Content, TheShopMarksTheWornAndOwnedSkinsAndAnswersATapItCannotPay) {
+    ContentEngine c("marks");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    c.Click("Menu/MainMenu/BottomTabs/ShopTab");
+    c.Frames(2);
+    const std::string items = "Menu/MainMenu/Store/Items/";
+    auto item = [&](int k) { return c.Obj(items + "Item" + std::to_string(k))->GetComponent<Item>(); };
+    auto shows = [&](int k, const char* mark) { return c.Obj(items + "Item" + std::to_string(k) + "/" + mark)->ActiveSelf(); };
+    ShopMarks* marks = c.Only<ShopMarks>();
+    ASSERT_NE(marks, nullptr);
+    AudioSource* deny = c.Obj("Menu/Audio/Deny")->GetComponent<AudioSource>();
+    AudioSource* bought = c.Obj("Menu/Audio/Purchase")->GetComponent<AudioSource>();
+
+    // A first launch: the free starting skin is worn, and marked so.
+    EXPECT_TRUE(shows(0, "Equipped"));
+    EXPECT_FALSE(shows(0, "Owned"));
+    EXPECT_EQ(item(0)->backGround->color, item(0)->unlockColor);
+    for (int k = 1; k < 8; ++k) EXPECT_FALSE(shows(k, "Equipped") || shows(k, "Owned")) << k;
+
+    // An empty wallet: the tap shakes the offer and sounds the refusal; the offer goes back to its place.
+    const Vec3 home = item(1)->transform().LocalPosition();
+    c.Click(items + "Item1");
+    EXPECT_TRUE(marks->Shaking(1));
+    EXPECT_TRUE(Plays(*deny, "deny.wav"));
+    EXPECT_FALSE(bought->IsPlaying());
+    EXPECT_FALSE(item(1)->purchased);
+    c.Frames(30);
+    EXPECT_FALSE(marks->Shaking(1));
+    EXPECT_NEAR(item(1)->transform().LocalPosition().x, home.x, 1e-3f);
+
+    // With the coins, the tap buys: the purchase sound, the new skin worn, the old one owned.
+    CoinsManager::instance->AddCoins(200);
+    c.Frames(60);
+    c.Click(items + "Item1");
+    EXPECT_TRUE(item(1)->purchased);
+    EXPECT_TRUE(Plays(*bought, "purchase.wav"));
+    EXPECT_FALSE(marks->Shaking(1));
+    EXPECT_TRUE(shows(1, "Equipped"));
+    EXPECT_FALSE(shows(1, "Owned"));
+    EXPECT_FALSE(shows(0, "Equipped"));
+    EXPECT_TRUE(shows(0, "Owned"));
 }
 
 }  // namespace
