@@ -139,7 +139,13 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
 
     // The window comes first: the screen size must be known before the first scene lays out its
     // canvases, and the engine (holding the renderer's GL objects) must go before the window.
-    std::unique_ptr<Desktop> desktop;
+    // Both live on the heap: in a web browser they outlive this call (see Desktop::Run).
+    struct Session {
+        std::unique_ptr<Desktop> desktop;
+        Engine engine;
+    };
+    auto session = std::make_unique<Session>();
+    std::unique_ptr<Desktop>& desktop = session->desktop;
     bool noDisplay = false;
     // A window a player plays in opens where they left it; a screenshot's is always the same.
     const bool placed = !cl.headless && !cl.screenshot;
@@ -167,7 +173,7 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     }
     timings.Window();
 
-    Engine engine;
+    Engine& engine = session->engine;
     engine.SetPrefs(PrefsStore::Open(dataDir / "prefs.sqlite3"));
     engine.SetAnalytics(std::make_unique<Analytics>(dataDir / std::string(Analytics::FileName)));
     if (cl.seed) Random::Seed(*cl.seed);
@@ -193,8 +199,11 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     }
     if (desktop) {
         if (cl.timings) desktop->onFirstFrame = [&timings] { timings.FirstFrame(); };
-        desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0,
-                     cl.frameSeconds.value_or(0.0));
+        if (desktop->Run(engine, cl.frames ? *cl.frames : -1, cl.simSeconds ? *cl.simSeconds : -1.0,
+                         cl.frameSeconds.value_or(0.0)) == Desktop::RunEnd::InBackground) {
+            session.release();  // the page's frames go on using it
+            return 0;
+        }
         if (placed && !desktop->Window().Hidden()) SaveWindowPlacement(placementFile, desktop->Window().Placement());
         engine.Quit();
         return BotStatus(bot);

@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace StopGo {
@@ -11,9 +13,20 @@ template <class T>
 T ParseNumber(const std::string& option, const std::string& text, T min) {
     T value{};
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || text.empty())
-        throw UsageError{"option " + option + ": '" + text + "' is not a valid number"};
+    bool valid = !text.empty();
+    if constexpr (std::is_floating_point_v<T>) {
+        // Plain decimal only, as from_chars reads it (strtod alone would also take leading blanks,
+        // a sign '+' and hexadecimal); not every standard library has from_chars for floats.
+        valid = valid && !std::isspace(static_cast<unsigned char>(text[0])) && text[0] != '+' &&
+                text.find_first_of("xX") == std::string::npos;
+        char* stop = nullptr;
+        if (valid) value = static_cast<T>(std::strtod(text.c_str(), &stop));
+        valid = valid && stop == end;
+    } else {
+        auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        valid = valid && ec == std::errc() && ptr == end;
+    }
+    if (!valid) throw UsageError{"option " + option + ": '" + text + "' is not a valid number"};
     if constexpr (std::is_floating_point_v<T>) {
         if (!std::isfinite(value)) throw UsageError{"option " + option + ": '" + text + "' is not a finite number"};
     }

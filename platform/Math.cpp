@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Platform {
 
@@ -84,6 +86,15 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistance) {
     const float dist = glm::length(d);
     if (dist <= maxDistance || dist < 1e-9f) return target;
     return current + d / dist * maxDistance;
+}
+
+std::string ShortestText(float v) {
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(text, nullptr) == v || v != v) break;
+    }
+    return text;
 }
 
 }  // namespace Math

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's value types: 2- and 3-vectors, rotation quaternions, colours, and the Euler-angle
 // conventions the game relies on (y up, +z forward, a positive yaw turns +z toward +x).
+#include <string>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -38,6 +40,9 @@ float DeltaAngle(float a, float b);
 Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 float Lerp(float a, float b, float t);
 float Clamp01(float v);
+// The float in printf's %g with the fewest significant digits that read back to the same float
+// ("0.1", "0.333333343"); the same on every standard library (not all have float to_chars).
+std::string ShortestText(float v);
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistance);
 }  // namespace Math
 

@@ -870,7 +870,9 @@ void PrefsStore::DeleteKey(std::string_view key) {
 
 bool PrefsStore::Commit(const Batch& batch) {
     if (batch.Empty() && m_impl->kept.empty()) return true;
-    return m_impl->ApplyAll(&batch);
+    const bool written = m_impl->ApplyAll(&batch);
+    if (written) Written();
+    return written;
 }
 
 bool PrefsStore::CommitOrKeep(const Batch& batch) {
@@ -882,7 +884,9 @@ bool PrefsStore::CommitOrKeep(const Batch& batch) {
         Impl::RunSteps(batch, entries);
     }
     try {
-        return m_impl->ApplyAll(&batch);
+        const bool written = m_impl->ApplyAll(&batch);
+        if (written) Written();
+        return written;
     } catch (const PrefsError& e) {
         if (e.kind() == Kind::BadValue) throw;
         m_impl->kept.push_back(batch);

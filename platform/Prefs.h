@@ -155,9 +155,17 @@ public:
     // Batches kept in memory after failed writes.
     std::size_t KeptBatches() const;
 
+    // Called after every write above has committed (not after a failed one): a backend whose file
+    // system only keeps what is copied out (a web browser's storage) copies it out then.
+    void AfterWrite(std::function<void()> callback) { m_afterWrite = std::move(callback); }
+
 private:
     explicit PrefsStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
+    std::function<void()> m_afterWrite;
+    void Written() const {
+        if (m_afterWrite) m_afterWrite();
+    }
 };
 
 }  // namespace Platform

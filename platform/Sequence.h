@@ -6,7 +6,7 @@
 //   co_await WaitFixed{};        after the next physics step
 // Stopping a sequence (or all of a component's, or deactivating/destroying its object) destroys it:
 // it never resumes. A member coroutine may use `this` freely; a lambda coroutine must not capture.
-#include <coroutine>
+#include "platform/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <utility>

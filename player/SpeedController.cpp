@@ -1,8 +1,7 @@
 #include "player/SpeedController.h"
 
-#include <charconv>
-
 #include "platform/Log.h"
+#include "platform/Math.h"
 #include "platform/Registry.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
@@ -32,9 +31,7 @@ bool SpeedController::Fill() {
     speed += 1.f / energyCount;
 
     // The level as the shortest text that reads back to the same float.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, speed);
-    Log::Info(std::string_view(text, static_cast<size_t>(written.ptr - text)));
+    Log::Info(Math::ShortestText(speed));
 
     Image* image = speedFill.Get();
     if (image) TweenFill(*image, speed, kRiseSeconds);

@@ -13,11 +13,6 @@
 
 namespace Platform {
 
-namespace {
-// How long a pass without the focus waits for an event before it looks again.
-constexpr int kAwayWaitMs = 100;
-}  // namespace
-
 std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::filesystem::path& assetsDir,
                                        std::string& reason) {
     std::unique_ptr<Desktop> d(new Desktop());
@@ -46,53 +41,8 @@ void Desktop::Install(Engine& engine, bool realTime) {
     engine.InstallWallClock(std::make_unique<SystemWallClock>());
     // The device is probed off the path to the first frame: the game starts silent and the sound
     // comes in, where it is by then, once the device is open.
-    if (AudioSystem* audio = AudioSystem::Of(engine)) audio->OpenOutputInBackground(std::make_unique<SdlAudioOutput>());
-}
-
-void Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, double minFrameSeconds) {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    double delta = 1.0 / 60.0;  // the first frame has nothing to measure
-    double elapsed = 0.0;
-    bool away = false;  // the last pass found the window without the focus
-    for (long pass = 0; maxFrames < 0 || pass < maxFrames; ++pass) {
-        m_window->PumpEvents(engine);
-        if (m_window->QuitReceived()) {
-            engine.Quit();
-            return;
-        }
-        if (engine.QuitRequested()) return;
-        if (!engine.HasFocus()) {
-            // The game is paused while another window has the focus: no frames, and no busy loop
-            // (wake for the next event, or now and then).
-            SDL_WaitEventTimeout(nullptr, kAwayWaitMs);
-            away = true;
-            continue;
-        }
-        if (away) {
-            // The time away belongs to no frame: the first one back is a nominal frame.
-            away = false;
-            delta = 1.0 / 60.0;
-            last = SDL_GetPerformanceCounter();
-        }
-        engine.Frame(delta);
-        m_window->Swap();
-        if (onFirstFrame) std::exchange(onFirstFrame, nullptr)();
-        elapsed += delta;
-        if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return;
-
-        // Hold the frame to the target rate, if any, then measure it whole.
-        const double target = std::max(engine.targetFrameRate > 0 ? 1.0 / engine.targetFrameRate : 0.0, minFrameSeconds);
-        if (target > 0.0) {
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
-            if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
-            while (static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency < target) {
-            }
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        delta = std::max(static_cast<double>(now - last) / frequency, 1e-6);
-        last = now;
-    }
+    if (AudioSystem* audio = AudioSystem::Of(engine)) OpenAudio(*audio);
+    KeepSaves(engine);
 }
 
 bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason,

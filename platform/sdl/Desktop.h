@@ -12,6 +12,7 @@
 
 namespace Platform {
 
+class AudioSystem;
 class Engine;
 class GlRenderer;
 
@@ -34,7 +35,11 @@ public:
     // least `minFrameSeconds` (a slow machine's rate, to try the game at), and shown with vsync.
     // While the engine has no focus the game is paused: a pass only waits for events (up to
     // 100 ms), runs no frame, and the time away is not counted into any frame.
-    void Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0, double minFrameSeconds = 0.0);
+    // In a web browser the page's own animation frames drive the loop: Run starts it and returns
+    // InBackground at once, and the engine and this backend must then outlive the call (the
+    // caller leaves them alive; the page ends them). Elsewhere it returns Finished when done.
+    enum class RunEnd { Finished, InBackground };
+    RunEnd Run(Engine& engine, long maxFrames = -1, double maxSeconds = -1.0, double minFrameSeconds = 0.0);
     // Called once, when the first frame of Run or Screenshot has been drawn and shown (for a shot
     // of one frame: drawn).
     std::function<void()> onFirstFrame;
@@ -50,6 +55,10 @@ public:
 
 private:
     Desktop() = default;
+    // The halves that differ between the desktop and the browser (DesktopLoop.cpp, Browser.cpp):
+    // how the sound device is opened, and what keeps the prefs store's writes once written.
+    static void OpenAudio(AudioSystem& audio);
+    static void KeepSaves(Engine& engine);
     std::unique_ptr<SdlWindow> m_window;
     std::unique_ptr<GlRenderer> m_ownedRenderer;  // until installed in an engine
     GlRenderer* m_renderer = nullptr;

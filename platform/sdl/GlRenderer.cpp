@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/sdl/Fonts.h"
+#include "platform/sdl/Target.h"
 #include "platform/sdl/Meshes.h"
 
 namespace Platform {
@@ -120,7 +120,7 @@ void main() {
 )";
 
 unsigned Compile(GLenum kind, const char* body, std::string& reason) {
-    const std::string text = std::string("#version 330 core\n") + (kind == GL_VERTEX_SHADER ? kBend : "") + body;
+    const std::string text = std::string(Gl::kShaderPrologue) + (kind == GL_VERTEX_SHADER ? kBend : "") + body;
     const char* src = text.c_str();
     const GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -907,7 +907,7 @@ bool GlRenderer::SaveFrame(const std::filesystem::path& file, std::string& reaso
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, s->pitch / 4);
-    glReadBuffer(GL_BACK);
+    Gl::ReadFromBackBuffer();
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, s->pixels);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     // GL reads bottom row first; the file wants the top row first, and no transparency.

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
+#include "platform/sdl/Target.h"
 
 namespace Platform {
 
@@ -221,7 +221,7 @@ void SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacemen
 // ---- window -----------------------------------------------------------------------------------
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::string& reason) {
-    if (!HasDisplay()) {
+    if (!Target::kInBrowser && !HasDisplay()) {
         if (!config.hidden) {
             reason = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
             return nullptr;
@@ -235,16 +235,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::stri
         reason = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, Gl::kContextMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, Gl::kContextMinor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, Gl::kContextProfile);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
 
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     w->m_hidden = config.hidden;
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     w->m_window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
                                    config.height, flags);
     if (!w->m_window) {
@@ -254,12 +254,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::stri
     }
     w->m_context = SDL_GL_CreateContext(w->m_window);
     if (!w->m_context) {
-        reason = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+        reason = std::string("cannot create an ") + Gl::kContextName + " context: " + SDL_GetError();
         return nullptr;  // the destructor closes the window
     }
     SDL_GL_MakeCurrent(w->m_window, w->m_context);
-    if (epoxy_gl_version() < 33) {
-        reason = "OpenGL 3.3 is not available";
+    if (Gl::LoadedVersion() < Gl::kContextMajor * 10 + Gl::kContextMinor) {
+        reason = std::string(Gl::kContextName) + " is not available";
         return nullptr;
     }
     if (config.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -347,6 +347,23 @@ void SdlWindow::PumpEvents(Engine& engine) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         engine.SetFocus(false);
                         m_keys.ReleaseAll();
+                        break;
+                    // A hidden window (a minimised one, a page whose tab is in the background)
+                    // pauses and silences the game as losing the focus does, until it shows again.
+                    case SDL_WINDOWEVENT_HIDDEN:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (engine.HasFocus()) {
+                            m_pausedHidden = true;
+                            engine.SetFocus(false);
+                            m_keys.ReleaseAll();
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (m_pausedHidden) {
+                            m_pausedHidden = false;
+                            engine.SetFocus(true);
+                        }
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:

@@ -128,6 +128,7 @@ private:
     int m_width = 0, m_height = 0;
     bool m_quit = false;
     bool m_hidden = false;
+    bool m_pausedHidden = false;  // the window was hidden (a page in a background tab) while it had the focus
 };
 
 }  // namespace Platform

@@ -1,0 +1,39 @@
+# The web browser build's two programs, linked from the same libraries as the desktop's stopgo:
+#  - stopgo.js/.wasm/.data, the page's game: WebGL 2, the assets and the text font preloaded,
+#    the browser's storage (IDBFS) mounted over the data folder before main (web/pre.js);
+#  - stopgo-node.js/.wasm, the same game for node with the machine's own file system
+#    (NODERAWFS), run headless with a bot by the tests to compare it with the desktop build.
+# web/index.html is our own page (emcc writes no page here); scripts/web copies it beside them.
+set(SG_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" CACHE FILEPATH "the texts' font file the page ships")
+if(NOT EXISTS "${SG_WEB_FONT}")
+  message(FATAL_ERROR "SG_WEB_FONT: no font file at '${SG_WEB_FONT}' (Debian package fonts-dejavu-core)")
+endif()
+set(SG_WEB_COMMON_LINK
+  -sALLOW_MEMORY_GROWTH=1
+  # SDL's audio resumes the browser's audio context through these (web/library-funcs.json).
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json")
+
+target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK}
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
+  "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
+  "--preload-file=${SG_WEB_FONT}@/fonts/DejaVuSans.ttf"
+  "--exclude-file=${CMAKE_SOURCE_DIR}/assets/generators")
+set_target_properties(stopgo PROPERTIES SUFFIX ".js"
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
+
+add_executable(stopgo-node app/main.cpp)
+target_link_libraries(stopgo-node PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,sg_game>" sg_app)
+target_link_options(stopgo-node PRIVATE ${SG_WEB_COMMON_LINK} -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node
+  # Compiled at once: the toolchain's loader would fetch() the .wasm by its path, which node's fetch refuses.
+  -sWASM_ASYNC_COMPILATION=0)
+set_target_properties(stopgo-node PROPERTIES SUFFIX ".js")
+
+# Nothing is installed beside a web build: the page names its assets (--assets /assets), and the
+# node build finds the source tree's.
+target_compile_definitions(sg_app PRIVATE SG_INSTALLED_ASSETS="" SG_INSTALLED_GAMES_ASSETS="")
+
+# The page's folder: the game's three files and our own page.
+set_target_properties(stopgo PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page")
+configure_file(web/index.html "${CMAKE_BINARY_DIR}/page/index.html" COPYONLY)

@@ -1,0 +1,71 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/sdl/SdlAudio.h"
+
+// The desktop's own half of the backend: the frame loop runs in Run until the game ends, the sound
+// device is probed on a thread of its own, and the prefs store writes straight to the disk.
+namespace Platform {
+
+namespace {
+// How long a pass without the focus waits for an event before it looks again.
+constexpr int kAwayWaitMs = 100;
+}  // namespace
+
+void Desktop::OpenAudio(AudioSystem& audio) { audio.OpenOutputInBackground(std::make_unique<SdlAudioOutput>()); }
+
+void Desktop::KeepSaves(Engine&) {}
+
+Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, double minFrameSeconds) {
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double delta = 1.0 / 60.0;  // the first frame has nothing to measure
+    double elapsed = 0.0;
+    bool away = false;  // the last pass found the window without the focus
+    for (long pass = 0; maxFrames < 0 || pass < maxFrames; ++pass) {
+        m_window->PumpEvents(engine);
+        if (m_window->QuitReceived()) {
+            engine.Quit();
+            return RunEnd::Finished;
+        }
+        if (engine.QuitRequested()) return RunEnd::Finished;
+        if (!engine.HasFocus()) {
+            // The game is paused while another window has the focus: no frames, and no busy loop
+            // (wake for the next event, or now and then).
+            SDL_WaitEventTimeout(nullptr, kAwayWaitMs);
+            away = true;
+            continue;
+        }
+        if (away) {
+            // The time away belongs to no frame: the first one back is a nominal frame.
+            away = false;
+            delta = 1.0 / 60.0;
+            last = SDL_GetPerformanceCounter();
+        }
+        engine.Frame(delta);
+        m_window->Swap();
+        if (onFirstFrame) std::exchange(onFirstFrame, nullptr)();
+        elapsed += delta;
+        if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return RunEnd::Finished;
+
+        // Hold the frame to the target rate, if any, then measure it whole.
+        const double target = std::max(engine.targetFrameRate > 0 ? 1.0 / engine.targetFrameRate : 0.0, minFrameSeconds);
+        if (target > 0.0) {
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+            if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
+            while (static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency < target) {
+            }
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        delta = std::max(static_cast<double>(now - last) / frequency, 1e-6);
+        last = now;
+    }
+    return RunEnd::Finished;
+}
+
+}  // namespace Platform

@@ -1,0 +1,276 @@
+// The browser game as a phone's player meets it, in headless Chromium (WebGL 2 through
+// SwiftShader), driven over the DevTools protocol: the page loads to the menu, a touch on PLAY
+// starts the level, holding the screen runs, the light board is green or red; the win bot plays
+// a level through the page, and after a reload the level and the coins are still there.
+// Usage: node tests/web/browser.mjs PAGE_FOLDER   (chromium from $SG_CHROMIUM, else on PATH)
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { serve } = await import(path.join(here, '../../web/serve.mjs'));
+
+const page = process.argv[2];
+if (!page || !fs.existsSync(path.join(page, 'stopgo.wasm'))) {
+  console.error(`browser.mjs: no web build in '${page ?? ''}' (scripts/web builds it)`);
+  process.exit(2);
+}
+const W = 540, H = 960;  // CSS pixels, a phone's portrait viewport
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+};
+
+function findChromium() {
+  if (process.env.SG_CHROMIUM) return process.env.SG_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch { /* next */ }
+  }
+  console.error('browser.mjs: no chromium on PATH (scripts/deps browser installs it; or set SG_CHROMIUM)');
+  process.exit(2);
+}
+
+// ---- the DevTools protocol over Chromium's debugging pipe (fd 3 in, fd 4 out) ----
+class Browser {
+  constructor(exe) {
+    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'stopgo-chromium-'));
+    const flags = [
+      '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${this.profile}`,
+      '--use-gl=swiftshader', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--disable-quic', '--mute-audio',
+      '--autoplay-policy=no-user-gesture-required', `--window-size=${W},${H}`, 'about:blank',
+    ];
+    // Chromium refuses to start as root with its sandbox on; the project's players are not root.
+    if (process.getuid?.() === 0) flags.unshift('--no-sandbox');
+    this.proc = spawn(exe, flags, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    this.stderr = '';
+    this.proc.stderr.on('data', (d) => { this.stderr = (this.stderr + d).slice(-4000); });
+    this.next = 1;
+    this.waiting = new Map();
+    this.listeners = [];
+    let buffer = Buffer.alloc(0);
+    this.proc.stdio[4].on('data', (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      let end;
+      while ((end = buffer.indexOf(0)) >= 0) {
+        const message = JSON.parse(buffer.subarray(0, end).toString());
+        buffer = buffer.subarray(end + 1);
+        if (message.id && this.waiting.has(message.id)) {
+          const { resolve, reject } = this.waiting.get(message.id);
+          this.waiting.delete(message.id);
+          if (message.error) reject(new Error(JSON.stringify(message.error)));
+          else resolve(message.result);
+        } else if (message.method) {
+          for (const l of this.listeners) l(message);
+        }
+      }
+    });
+  }
+  send(method, params = {}, sessionId) {
+    const id = this.next++;
+    this.proc.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
+    return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject }));
+  }
+  async close() {
+    try { await Promise.race([this.send('Browser.close'), sleep(3000)]); } catch { /* gone */ }
+    this.proc.kill();
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Tab {
+  constructor(browser, sessionId) {
+    this.b = browser;
+    this.s = sessionId;
+    this.console = [];
+    browser.listeners.push((m) => {
+      if (m.sessionId === sessionId && m.method === 'Runtime.consoleAPICalled')
+        this.console.push(m.params.args.map((a) => a.value ?? '').join(' '));
+    });
+  }
+  send(method, params) { return this.b.send(method, params, this.s); }
+  async eval(expression) {
+    const r = await this.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
+    if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.text}`);
+    return r.result.value;
+  }
+  async until(expression, seconds, what) {
+    const end = Date.now() + seconds * 1000;
+    while (Date.now() < end) {
+      if (await this.eval(expression)) return true;
+      await sleep(250);
+    }
+    throw new Error(`${what}: not within ${seconds} s`);
+  }
+  async load(url) {
+    this.console = [];
+    await this.eval('window.sgStale = true');  // the page before is told from the page after
+    if (url) await this.send('Page.navigate', { url });
+    else await this.send('Page.reload', { ignoreCache: true });
+    // The runtime is up once main has run (the storage read first, the assets loaded).
+    await this.until('!window.sgStale && typeof Module === "object" && Module.calledRun === true', 120,
+      'the game starting');
+  }
+  touch(type, x, y) {
+    return this.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+  }
+  async tap(x, y) {
+    await this.touch('touchStart', x, y);
+    await sleep(120);
+    await this.touch('touchEnd', x, y);
+  }
+  // The page as shown; kept as NAME.png in $SG_WEB_SHOTS when that is set, to look at.
+  async shot(name) {
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+    const png = Buffer.from(data, 'base64');
+    if (name && process.env.SG_WEB_SHOTS) fs.writeFileSync(path.join(process.env.SG_WEB_SHOTS, `${name}.png`), png);
+    return decodePng(png);
+  }
+}
+
+// ---- PNG (8-bit RGB or RGBA, as Chromium writes them) to pixels ----
+function decodePng(png) {
+  let pos = 8, width = 0, height = 0, channels = 4;
+  const idat = [];
+  while (pos < png.length) {
+    const len = png.readUInt32BE(pos);
+    const type = png.toString('ascii', pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') idat.push(body);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * channels);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[y * stride + x] = v & 255;
+    }
+  }
+  return { width, height, at: (x, y) => { const i = (y * width + x) * channels; return [out[i], out[i + 1], out[i + 2]]; } };
+}
+
+// The share of the pixels in a box (fractions of the picture) that `is` accepts.
+function share(pic, [fx0, fy0, fx1, fy1], is) {
+  const x0 = Math.round(fx0 * pic.width), x1 = Math.round(fx1 * pic.width);
+  const y0 = Math.round(fy0 * pic.height), y1 = Math.round(fy1 * pic.height);
+  let n = 0, all = 0;
+  for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++, all++) if (is(pic.at(x, y))) n++;
+  return all ? n / all : 0;
+}
+const greenish = ([r, g, b]) => g > 120 && g > r + 40 && g > b + 40;
+const reddish = ([r, g, b]) => r > 120 && r > g + 50 && r > b + 50;
+const differs = (a, b, box) => share(a, box, () => true) > 0 && (() => {
+  let n = 0, all = 0;
+  const x0 = Math.round(box[0] * a.width), x1 = Math.round(box[2] * a.width);
+  const y0 = Math.round(box[1] * a.height), y1 = Math.round(box[3] * a.height);
+  for (let y = y0; y < y1; y += 2) for (let x = x0; x < x1; x += 2, all++) {
+    const p = a.at(x, y), q = b.at(x, y);
+    if (Math.abs(p[0] - q[0]) + Math.abs(p[1] - q[1]) + Math.abs(p[2] - q[2]) > 30) n++;
+  }
+  return n / all;
+})();
+
+// The level and wallet a bot's summary line names.
+function parseLine(lines) {
+  const line = lines.find((l) => /^level \d+ scene \d+: /.test(l));
+  if (!line) return null;
+  const m = line.match(/^level (\d+) scene \d+: (won|lost) .* wallet (\d+)/);
+  return m && { line, level: Number(m[1]), outcome: m[2], wallet: Number(m[3]) };
+}
+
+// ---- the run ----
+const server = await serve(page, 0);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = new Browser(findChromium());
+let tab;
+try {
+  const { targetInfos } = await browser.send('Target.getTargets');
+  const target = targetInfos.find((t) => t.type === 'page');
+  const { sessionId } = await browser.send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
+  tab = new Tab(browser, sessionId);
+  await tab.send('Runtime.enable');
+  await tab.send('Page.enable');
+  await tab.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: 1, mobile: true });
+  await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+
+  // The menu: PLAY's green button in the lower middle, over the scene.
+  await tab.load(base);
+  const playBox = [0.35, 0.76, 0.65, 0.82];
+  let menu;
+  for (let end = Date.now() + 90000; Date.now() < end;) {  // past the loading page
+    menu = await tab.shot('menu');
+    if (share(menu, playBox, greenish) > 0.5) break;
+    await sleep(500);
+  }
+  check(share(menu, playBox, greenish) > 0.5, 'the menu shows the green PLAY button');
+  check(share(menu, [0, 0, 1, 1], ([r, g, b]) => r + g + b > 30) > 0.5, 'the page is drawn (not a black canvas)');
+
+  // A touch on PLAY starts the level; holding the screen runs.
+  await tab.tap(W * 0.5, H * 0.79);
+  await sleep(2500);
+  const ready = await tab.shot('ready');
+  check(share(ready, playBox, greenish) < 0.3, 'the touch on PLAY left the menu');
+  const board = [0.45, 0.05, 0.55, 0.1];  // the light at the top of the board
+  check(share(ready, board, (p) => greenish(p) || reddish(p)) > 0.2, 'the light board shows green or red');
+  await tab.touch('touchStart', W * 0.5, H * 0.6);
+  await sleep(1500);
+  const running = await tab.shot('running');
+  await tab.touch('touchEnd', W * 0.5, H * 0.6);
+  check(differs(ready, running, [0, 0.35, 1, 1]) > 0.05, 'holding the screen runs (the view moves)');
+
+  // The win bot plays a level through the page; its line names the level and the wallet.
+  await tab.load(`${base}?bot=win&levels=1&seed=3`);
+  await tab.until('window.Module && Module.sgEnded === true', 300, 'the bot playing its level');
+  const first = parseLine(tab.console);
+  check(first && first.outcome === 'won', `the bot won a level in the browser (${first?.line ?? 'no line'})`);
+
+  // A reload finds the level and the coins again: the next level, the wallet carried on.
+  await tab.load(null);
+  await tab.until('window.Module && Module.sgEnded === true', 300, 'the bot playing after the reload');
+  const second = parseLine(tab.console);
+  check(first && second && second.level === first.level + 1,
+    `after a reload the level goes on (${first?.level} then ${second?.level})`);
+  check(first && second && second.wallet >= first.wallet && second.line.includes(`wallet ${second.wallet}`) &&
+    second.wallet - first.wallet === Number(second.line.match(/reward (\d+)/)[1]),
+    `after a reload the coins are still there (${first?.wallet} then ${second?.wallet})`);
+} catch (e) {
+  failures.push(e.message);
+  console.log(`FAIL ${e.message}`);
+  if (tab) console.log(tab.console.slice(-20).join('\n'));
+  console.log(browser.stderr.slice(-1500));
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length) {
+  console.log(`browser test: ${failures.length} failed`);
+  process.exit(1);
+}
+console.log('browser test: all passed');
