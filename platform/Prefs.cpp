@@ -299,8 +299,16 @@ std::string UtcStamp() {
 
 // Renames `from` to `to` without replacing anything there. False when `to` exists.
 bool RenameNoReplace(const std::string& from, const std::string& to, const std::string& name) {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
+#else
+    // No such rename in this C library (the web build's file system, where the game is the only
+    // program): look first, then rename.
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0) return false;
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+#endif
     Fail(name, "cannot move " + from + " to " + to + ": " + std::strerror(errno));
 }
 
