@@ -41,7 +41,7 @@ Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 float Lerp(float a, float b, float t);
 float Clamp01(float v);
 // The float in printf's %g with the fewest significant digits that read back to the same float
-// ("0.1", "0.333333343"); the same on every standard library (not all have float to_chars).
+// ("0.1", "0.33333334"); the same on every standard library (not all have float to_chars).
 std::string ShortestText(float v);
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistance);
 }  // namespace Math

@@ -217,6 +217,40 @@ TEST(SdlWindowTest, KeyEventsReachTheGameAsThePointerAndTheButtons) {
     EXPECT_EQ(reader->mouseX[4], 0.f);
 }
 
+// A hidden window (a minimised one, a page in a background tab) pauses the game as losing the
+// focus does, and showing it again resumes it; a window shown without having been hidden while in
+// play (its first showing) leaves the focus as it was.
+TEST(SdlWindowTest, HidingPausesTheGameAndShowingResumesIt) {
+    auto window = OpenWindow();
+    if (!window) GTEST_SKIP() << "no window";
+    Engine engine;
+    auto pump = [&](Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        SDL_PushEvent(&e);
+        window->PumpEvents(engine);
+        return engine.HasFocus();
+    };
+    // The window's own first events (its showing, the focus it gets) come first.
+    for (int i = 0; i < 10; ++i) {
+        window->PumpEvents(engine);
+        SDL_Delay(10);
+    }
+    engine.SetFocus(false);
+    EXPECT_FALSE(pump(SDL_WINDOWEVENT_SHOWN)) << "a first showing gave the focus";
+    engine.SetFocus(true);
+    for (Uint8 hide : {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED}) {
+        EXPECT_FALSE(pump(hide)) << "hidden by event " << int(hide);
+        EXPECT_TRUE(pump(hide == SDL_WINDOWEVENT_HIDDEN ? SDL_WINDOWEVENT_SHOWN : SDL_WINDOWEVENT_RESTORED));
+    }
+    // Hidden while another window had the focus: showing it does not take the focus.
+    engine.SetFocus(false);
+    EXPECT_FALSE(pump(SDL_WINDOWEVENT_HIDDEN));
+    EXPECT_FALSE(pump(SDL_WINDOWEVENT_SHOWN));
+}
+
 TEST(WindowPlacementTest, SavedAndReadBackAndADamagedFileIsIgnoredWithAWarning) {
     Log::Console(false);
     LogCapture capture;

@@ -1,6 +1,9 @@
 // Transforms: Euler conventions, hierarchy maths, re-parenting and sibling order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -66,3 +69,12 @@ TEST(TransformTest, HierarchyWorldLocalAndReparenting) {
 }
 
 }  // namespace
+
+// The float as the fewest digits that read back to it, on any standard library.
+TEST(MathTest, ShortestTextReadsBackToTheSameFloat) {
+    const std::pair<float, const char*> cases[] = {
+        {0.f, "0"}, {0.1f, "0.1"}, {0.25f, "0.25"}, {1.f / 3.f, "0.33333334"}, {-2.5f, "-2.5"}, {1e-7f, "1e-07"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(Platform::Math::ShortestText(value), text) << value;
+    for (float v : {0.7f, 123.456f, 3.4028235e38f, 1.17549435e-38f})
+        EXPECT_EQ(std::strtof(Platform::Math::ShortestText(v).c_str(), nullptr), v) << v;
+}
