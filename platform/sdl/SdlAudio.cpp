@@ -78,6 +78,12 @@ bool SdlAudioOutput::Open(std::string& reason) {
         return false;
     }
     QuietStderr quiet;
+    // The device is opened on a thread SDL did not make (AudioSystem::OpenOutputInBackground): the
+    // per-thread data SDL keeps for it (its error text) is released when the open is done, or it
+    // would be lost with the thread. Harmless on the main thread: SDL makes it anew when needed.
+    struct ReleaseThreadData {
+        ~ReleaseThreadData() { SDL_TLSCleanup(); }
+    } releaseThreadData;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = std::string("cannot start SDL audio: ") + SDL_GetError();
         return false;
