@@ -13,6 +13,7 @@
 #include "level/LevelManager.h"
 #include "pages/LosePage.h"
 #include "pages/MenuPage.h"
+#include "pages/RewardFlight.h"
 #include "pages/WinPage.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
@@ -216,6 +217,8 @@ void Bot::Step() {
                 return;
             m_outcome.reward = 0;
             if (m_outcome.won) {
+                // The reward is read as a player reads it, once its count-up has ended.
+                if (const RewardFlight* flight = m_win->GetComponent<RewardFlight>(); flight && flight->Counting()) return;
                 const WinPage* win = m_win.Get();
                 if (!win->coinsText || !LastNumber(win->coinsText->text, m_outcome.reward)) {
                     Fail("the win page shows no reward");

@@ -21,6 +21,9 @@ public:
     bool Active() const { return m_Active; }
     void Active(bool value) { m_Active = value; }
 
+    // Whether the level is over for the runner (lost, or won at the finish).
+    bool OutOfPlay() const { return m_OutOfPlay; }
+
     // Whether the runner is driven forward this frame (the light cycle reads it in red phases).
     bool IsMoving() const;
 

@@ -211,8 +211,14 @@ def RunnerTemplate():
           speedEffect="Runner/SpeedEffect", speedTrail="Runner/SpeedTrail", normalTrail="Runner/NormalTrail"),
         C("PlayerControlle", playerMovement="Runner", regdolle="Runner"),
         C("PlayerCharacters", skins=[f"Runner/Armature/Spine/Skins/Skin{k}" for k in range(len(SKIN_COLOURS))]),
+        # A shot: the hit sound, a red flash over the screen and the camera punched in on the runner;
+        # the finish line: a whistle and the camera turned onto the runner.
+        C("OutcomeEffects", player="Runner", hitSound="Runner/HitSound", finishSound="Runner/FinishSound", flash="HUD/Flash",
+          flashAlpha=0.55, flashSeconds=0.45, punchFieldOfView=38, punchSeconds=0.25, turnSeconds=0.5),
     ], children=[
         arm,
+        O("HitSound", comps=[C("AudioSource", clip=sound("hit.wav"), volume=0.9)]),
+        O("FinishSound", comps=[C("AudioSource", clip=sound("whistle.wav"), volume=0.8)]),
         Mesh("SpeedTrail", "Box", "#ffcc00", (0, 0.2, -0.45), (0.2, 0.06, 0.7), active=False),
         Mesh("NormalTrail", "Box", "#ffffff", (0, 0.02, -0.3), (0.3, 0.02, 0.4)),
         O("SpeedEffect", (0, 0.6, -0.3), [C("ParticleSystem", emissionRate=40, lifetime=0.4, speed=3, size=0.15,
@@ -414,7 +420,9 @@ def StartScene():
     ])
 
     lose = Page("Lose", "LosePage", "LosePage", (0.25, 0, 0, 0.55), [
+        # Both texts say what lost the level (LossReason): the clock or a move on red.
         Label("Title", (0, 420), (900, 160), "YOU ARE OUT", 110, "#ff5a5a"),
+        Label("Reason", (0, 290), (900, 90), "YOU MOVED ON RED", 52, "#ffffff"),
         ButtonUI("RetryButton", (0, -380), (480, 180), "button_wide_orange.png", (1, 0.6, 0.2, 1), "RETRY",
                  [Call("Menu/Lose", "LosePage", "Retry")], font=64, key="submit"),
         ButtonUI("SkipButton", (0, -600), (360, 130), "button_wide_grey.png", (0.6, 0.6, 0.6, 1), "SKIP",
@@ -422,6 +430,12 @@ def StartScene():
         # Plays each time the page is shown, on the audio controller's loss track.
         O("LoseSound", comps=[C("AudioSource", clip=sound("lose.wav"), playOnAwake=True, volume=0.8)]),
     ])
+
+    lose["components"].append(C("LossReason", title="Menu/Lose/Title", reason="Menu/Lose/Reason"))
+    # The reward flies from the page's coin into the wallet, ticking both figures up.
+    reward_flight = C("RewardFlight", page="Menu/Win", **{"from": "Menu/Win/Coin"}, to="Menu/Wallet/Icon",
+                      coin="templates/coin.json", count="Menu/Win/CoinsText", wallet="Menu/Wallet/Text",
+                      tick="Menu/Audio/Tick", coins=10, delay=0.4, stagger=0.08, flightSeconds=0.5)
 
     win = Page("Win", "WinPage", "WiningPage", (0, 0.2, 0.05, 0.55), [
         Img("Rays", (0, 260), (900, 900), "rays.png", (1, 0.95, 0.6, 0.6),
@@ -437,6 +451,7 @@ def StartScene():
         O("RewardSound", comps=[C("AudioSource", clip=sound("coin.wav"), playOnAwake=True, volume=0.8)]),
         O("WinSound", comps=[C("AudioSource", clip=sound("win.wav"), playOnAwake=True, volume=0.7)]),
     ], coinsText="Menu/Win/CoinsText")
+    win["components"].append(reward_flight)
 
     loading = Page("Loading", "Page", "Loading", (0.08, 0.1, 0.14, 1), [
         Label("Title", (0, 200), (900, 140), "STOP & GO", 110, "#ffffff"),
@@ -463,6 +478,8 @@ def StartScene():
     ])], children=[src("Ui", "click.wav", 0.7),
                    # The shop's answers: a purchase, and a tap on an offer the wallet cannot pay.
                    src("Purchase", "purchase.wav", 0.7), src("Deny", "deny.wav", 0.7),
+                   # A coin of the win page's reward landing in the wallet.
+                   src("Tick", "tick.wav", 0.5),
                    # Background music: on from start-up, through every scene load (the menu survives).
                    O("Music", comps=[C("AudioSource", clip=sound("music_loop.wav"), loop=True, playOnAwake=True,
                                        volume=0.3)])])
@@ -569,8 +586,14 @@ def LevelScene(n, lv):
     objs.append(O("Finish", (0, 1.5, L), [
         C("BoxCollider", isTrigger=True, size=[2 * CORRIDOR + 3, 3, 1]),
         C("LevelEnd", winEffect="Finish/WinEffect")], [
-        O("WinEffect", (0, 1, 0), [C("ParticleSystem", emissionRate=60, lifetime=1.2, speed=5, size=0.2,
-                                      color="#ffe14d", coneAngle=40, gravityModifier=0.5)], active=False),
+        # Confetti in three colours, a large burst over the line.
+        O("WinEffect", (0, 1, 0), [C("ParticleSystem", emissionRate=180, lifetime=1.8, speed=8, size=0.3,
+                                      color="#ffe14d", coneAngle=65, gravityModifier=0.5)], active=False, children=[
+            O("Pink", (-3, 0, 0), [C("ParticleSystem", emissionRate=120, lifetime=1.8, speed=7, size=0.28,
+                                     color="#ff5fa2", coneAngle=55, gravityModifier=0.5)]),
+            O("Blue", (3, 0, 0), [C("ParticleSystem", emissionRate=120, lifetime=1.8, speed=7, size=0.28,
+                                    color="#4fb4ff", coneAngle=55, gravityModifier=0.5)]),
+        ]),
         Mesh("PostL", "Cylinder", "#dddddd", (-CORRIDOR - 1.5, 0.5, 0), (0.3, 2.0, 0.3)),
         Mesh("PostR", "Cylinder", "#dddddd", (CORRIDOR + 1.5, 0.5, 0), (0.3, 2.0, 0.3)),
         Mesh("Banner", "Box", "#e84545", (0, 2.4, 0), (2 * CORRIDOR + 3.4, 0.6, 0.1)),
@@ -684,6 +707,8 @@ def LevelScene(n, lv):
         # raised hand on red with the screen's edges tinted; a sting as the board starts turning
         # red, and the music turned down while red.
         Img("EdgeTint", (0, 0), (1080, 1920), "edge_red.png", (1, 0.12, 0.12, 0.75), active=False),
+        # The red flash of a shot (the runner's outcome effects drive its alpha).
+        Img("Flash", (0, 0), (1080, 1920), "white.png", (1, 0.1, 0.1, 0), active=False),
         UI("Signal", (0, -640), (280, 280), [
             C("LightSignal", lightCycle="LightCycle", go="HUD/Signal/Go", stop="HUD/Signal/Stop",
               edges="HUD/EdgeTint", sting="HUD/Signal", music="Menu/Audio/Music", duckedVolume=0.35),

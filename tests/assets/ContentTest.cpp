@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "contestants/Characters.h"
@@ -26,6 +27,7 @@
 #include "dressing/FireGun.h"
 #include "dressing/HudVisibility.h"
 #include "dressing/LightSignal.h"
+#include "dressing/OutcomeEffects.h"
 #include "dressing/PositionAnimation.h"
 #include "dressing/RotationAnimation.h"
 #include "dressing/ScaleAnimation.h"
@@ -57,6 +59,7 @@
 #include "platform/SceneData.h"
 #include "platform/UI.h"
 #include "pages/MenuPage.h"
+#include "pages/RewardFlight.h"
 #include "pages/WinPage.h"
 #include "player/PlayerControlle.h"
 #include "player/PlayerMovment.h"
@@ -367,6 +370,9 @@ struct Outcome {
     bool won = false, lost = false;
     double seconds = 0;
     float movedInFirstSecond = 0;
+    // The sounds that started on the way ("hit.wav", ...), and the narrowest field of view.
+    std::set<std::string> heard;
+    float narrowestView = 1e9f;
 };
 Outcome Play(ContentEngine& c, int index, const std::function<bool(LevelManager&)>& hold) {
     Outcome out;
@@ -390,6 +396,10 @@ Outcome Play(ContentEngine& c, int index, const std::function<bool(LevelManager&
         held = want;
         c.engine.Frame(kDt);
         if (f == 60) out.movedInFirstSecond = runner->transform().Position().z - z0;
+        for (AudioSource* s : c.engine.FindObjectsOfType<AudioSource>())
+            if (s->IsPlaying() && s->Time() < 0.05 && s->Clip())
+                out.heard.insert(std::filesystem::path(s->Clip()->path).filename().string());
+        if (Camera* cam = Camera::Main()) out.narrowestView = std::min(out.narrowestView, cam->fieldOfView);
         out.won = PageController::instance->PageIsOn(PageType::WiningPage);
         out.lost = PageController::instance->PageIsOn(PageType::LosePage);
         if (out.won || out.lost) break;
@@ -414,6 +424,16 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
         probe.engine.LoadSceneNow(index);
         const double countdown = probe.Only<Timer>()->countdownTime;
         EXPECT_LT(o.seconds - 2.0, countdown * 0.75) << "won after " << o.seconds << " s of " << countdown;
+        // The finish line's sound and the camera turned onto the runner.
+        OutcomeEffects* fx = c.Only<OutcomeEffects>();
+        ASSERT_NE(fx, nullptr);
+        EXPECT_TRUE(fx->Finished());
+        EXPECT_FALSE(fx->Hit());
+        EXPECT_TRUE(o.heard.count("whistle.wav"));
+        EXPECT_FALSE(o.heard.count("hit.wav"));
+        const Transform& cam = Camera::Main()->transform();
+        const Vec3 toRunner = glm::normalize(c.Only<PlayerControlle>()->transform().Position() + Vec3(0, 1, 0) - cam.Position());
+        EXPECT_GT(glm::dot(cam.Forward(), toRunner), 0.998f) << "the win camera looks past the runner";
     }
     {
         ContentEngine c("held" + std::to_string(index));
@@ -424,7 +444,24 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
         ASSERT_NE(lights, nullptr);
         // Caught by the first red phase, not by the clock.
         EXPECT_LT(o.seconds, lights->greenLightTime + lights->redLightTime + 4.0);
+        // The shot: the hit sound, the red flash, the camera's punch-in; the page says why.
+        OutcomeEffects* fx = c.Only<OutcomeEffects>();
+        ASSERT_NE(fx, nullptr);
+        EXPECT_TRUE(fx->Hit());
+        EXPECT_TRUE(o.heard.count("hit.wav"));
+        EXPECT_LT(o.narrowestView, 45.f);
+        EXPECT_EQ(c.Obj("Menu/Lose/Title")->GetComponent<Text>()->text, "YOU ARE OUT");
+        EXPECT_EQ(c.Obj("Menu/Lose/Reason")->GetComponent<Text>()->text, "YOU MOVED ON RED");
     }
+}
+
+TEST(Content, ALossOnTheClockSaysTimeUp) {
+    ContentEngine c("timeup");
+    const Outcome o = Play(c, 1, [](LevelManager&) { return false; });
+    EXPECT_TRUE(o.lost);
+    EXPECT_FALSE(o.heard.count("hit.wav"));
+    EXPECT_EQ(c.Obj("Menu/Lose/Title")->GetComponent<Text>()->text, "TIME UP");
+    EXPECT_EQ(c.Obj("Menu/Lose/Reason")->GetComponent<Text>()->text, "THE CLOCK RAN OUT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kLevels + 1),
@@ -656,6 +693,40 @@ TEST(Content, TheShopMarksTheWornAndOwnedSkinsAndAnswersATapItCannotPay) {
     EXPECT_FALSE(shows(1, "Owned"));
     EXPECT_FALSE(shows(0, "Equipped"));
     EXPECT_TRUE(shows(0, "Owned"));
+}
+
+TEST(Content, TheWinPagesRewardFliesIntoTheWalletTickingBothFiguresUp) {
+    ContentEngine c("flight");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    c.Click("Menu/MainMenu/PlayButton");
+    c.Click("Menu/Play/SkipButton");
+    ASSERT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::WiningPage); }, 5));
+    RewardFlight* flight = c.Only<RewardFlight>();
+    ASSERT_NE(flight, nullptr);
+    const int reward = c.Obj("Menu/Win")->GetComponent<WinPage>()->CollectedCoins();
+    const int total = CoinsManager::GetCoins();
+    ASSERT_GT(reward, 0);
+    Text* count = c.Obj("Menu/Win/CoinsText")->GetComponent<Text>();
+    Text* wallet = c.Obj("Menu/Wallet/Text")->GetComponent<Text>();
+    AudioSource* tick = c.Obj("Menu/Audio/Tick")->GetComponent<AudioSource>();
+    EXPECT_EQ(count->text, "0");
+    EXPECT_EQ(wallet->text, std::to_string(total - reward));
+    // Each figure only ever rises, with a tick per landing, and ends on the reward and the total.
+    int shown = 0, ticks = 0;
+    bool wasTicking = false;
+    for (int f = 0; f < 150; ++f) {
+        c.engine.Frame(kDt);
+        const int now = std::stoi(count->text);
+        EXPECT_GE(now, shown);
+        EXPECT_EQ(std::stoi(wallet->text), total - reward + now);
+        shown = now;
+        ticks += tick->IsPlaying() && (!wasTicking || tick->Time() < 1.5 * kDt);
+        wasTicking = tick->IsPlaying();
+    }
+    EXPECT_EQ(flight->Landed(), flight->coins);
+    EXPECT_EQ(count->text, std::to_string(reward));
+    EXPECT_EQ(wallet->text, std::to_string(total));
+    EXPECT_GE(ticks, flight->coins / 2);
 }
 
 }  // namespace

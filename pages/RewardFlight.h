@@ -1,0 +1,44 @@
+#pragma once
+// The win page's reward flying into the wallet: on each showing, coins leave the page's coin one
+// after another and fly to the wallet's icon, and every landing ticks the page's count and the
+// wallet's up by its share, ending on the reward and on the wallet's stored count. Display only:
+// the reward is already paid and stored when the page comes on.
+#include <algorithm>
+
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/SceneData.h"
+#include "platform/Sequence.h"
+#include "platform/UI.h"
+
+class WinPage;
+
+class RewardFlight : public Platform::Component {
+public:
+    // ---- authored -------------------------------------------------------------------------
+    Platform::Ref<WinPage> page;
+    Platform::ObjRef from;    // where the coins leave (the page's coin)
+    Platform::ObjRef to;      // where they land (the wallet's icon)
+    Platform::Template coin;  // one flying coin, placed under this page
+    Platform::Ref<Platform::Text> count;   // the page's reward figure
+    Platform::Ref<Platform::Text> wallet;  // the wallet's figure
+    Platform::Ref<Platform::AudioSource> tick;
+    int32_t coins = 10;
+    float delay = 0.4f;          // after the page comes on, before the first coin leaves
+    float stagger = 0.08f;       // between two coins leaving
+    float flightSeconds = 0.5f;  // one coin's flight
+
+    // Coins landed on this showing (for tests).
+    int Landed() const { return m_Landed; }
+    // Whether the count-up of this showing is still going (the page's figure is not the reward yet).
+    bool Counting() const { return IsActiveAndEnabled() && m_Landed < std::max(coins, 1); }
+
+    void OnEnable() override;
+
+private:
+    Platform::Sequence Fly(int reward, int total);
+    void Show(int reward, int total);
+
+    int m_Landed = 0;
+};
