@@ -8,12 +8,14 @@
 //                       bodies built into Bullet's world and taken out again; "vs_600" is the
 //                       load's time over that of the 600-contestant load of the same run.
 //   BM_CrowdLevelFrame  a frame of the started level with the runner held running, with the
-//                       per-contestant cost ("us_per_contestant").
+//                       per-contestant CPU time ("us_per_contestant"); "vs_600" is that over
+//                       the 600-contestant frame's of the same run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,15 +83,29 @@ private:
     fs::path m_dir;
 };
 
+// The crowd's library, its bound on one build's objects raised to what the crowd makes.
+std::shared_ptr<SceneLibrary> OpenCrowd(const CrowdAssets& assets) {
+    std::shared_ptr<SceneLibrary> library = SceneLibrary::Open(assets.Dir());
+    library->MaxObjects(1000000);
+    return library;
+}
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double g_load600 = 0.0;  // seconds per load of 600 contestants, once measured
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double g_load600 = 0.0;   // seconds per load of 600 contestants, once measured
+double g_frame600 = 0.0;  // µs per contestant of a 600-contestant frame, once measured
 
 void BM_CrowdLevelLoad(benchmark::State& state) {
     Log::Console(false);
     const int contestants = static_cast<int>(state.range(0));
     CrowdAssets assets(contestants);
-    const std::shared_ptr<SceneLibrary> library = SceneLibrary::Open(assets.Dir());
+    const std::shared_ptr<SceneLibrary> library = OpenCrowd(assets);
     int bodies = 0, crowd = 0;
     long built = 0, takenOut = 0;
     double spent = 0.0;
@@ -129,7 +145,7 @@ void BM_CrowdLevelFrame(benchmark::State& state) {
     const int contestants = static_cast<int>(state.range(0));
     CrowdAssets assets(contestants);
     Engine engine;
-    engine.SetSceneLibrary(SceneLibrary::Open(assets.Dir()));
+    engine.SetSceneLibrary(OpenCrowd(assets));
     engine.LoadSceneNow(kLevel);
     engine.Frame(kFrame);
     if (!GameController::instance) {
@@ -140,14 +156,17 @@ void BM_CrowdLevelFrame(benchmark::State& state) {
     ScriptedPointer::Of(engine)->Press({270.f, 480.f});
     for (int i = 0; i < 60; ++i) engine.Frame(kFrame);
     double spent = 0.0;
+    // The calling thread's CPU time: on a busy machine the wall time swings with the load.
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const double start = ThreadSeconds();
         engine.Frame(kFrame);
-        spent += Seconds(Clock::now() - start);
+        spent += ThreadSeconds() - start;
     }
     state.counters["contestants"] = contestants;
-    state.counters["us_per_contestant"] =
-        benchmark::Counter(spent * 1e6 / contestants, benchmark::Counter::kAvgIterations);
+    const double perContestant = spent * 1e6 / contestants / static_cast<double>(state.iterations());
+    state.counters["us_per_contestant"] = perContestant;
+    if (contestants == 600) g_frame600 = perContestant;
+    if (g_frame600 > 0.0) state.counters["vs_600"] = perContestant / g_frame600;
 }
 // 3 s of the first green phase (4.5 s on this level), after the first second.
 BENCHMARK(BM_CrowdLevelFrame)->Arg(15)->Arg(60)->Arg(600)->Arg(3000)->Iterations(180)->Unit(benchmark::kMillisecond);

@@ -141,6 +141,17 @@ class CrowdWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+    // Bounds of the simulated bodies that are awake. Kinematic bodies and static colliders move
+    // only where the world places them before a step, which updates their bounds there and then;
+    // refreshing every one of them each step grew faster than the crowd.
+    void updateAabbs() override {
+        BT_PROFILE("updateAabbs");
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isStaticOrKinematicObject() && o->isActive()) updateSingleAabb(o);
+        }
+    }
+
 protected:
     void solveConstraints(btContactSolverInfo& info) override {
         m_sortedConstraints.resize(m_constraints.size());
@@ -209,7 +220,8 @@ BulletWorld::BulletWorld(int pairCapacity) {
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<CrowdWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
     m_world->setGravity(btVector3(0.f, -9.81f, 0.f));
-    // Sleeping bodies keep their bounds; moved static colliders update theirs explicitly.
+    // Sleeping bodies keep their bounds; moved kinematic bodies and static colliders update theirs
+    // explicitly (CrowdWorld::updateAabbs).
     m_world->setForceUpdateAllAabbs(false);
     m_filter = std::make_unique<Filter>();
     m_world->getPairCache()->setOverlapFilterCallback(m_filter.get());
@@ -661,6 +673,7 @@ void BulletWorld::Step(float dt) {
         b->m_lastPose = p;
         const btTransform from = b->m_rb->getWorldTransform();
         b->m_rb->setWorldTransform(ToBt(Compose(p, b->m_offset)));
+        m_world->updateSingleAabb(b->m_rb.get());
         NoteMove(*b, from);
     }
     // A dynamic body whose transform code has written since the last step moves there, keeping its

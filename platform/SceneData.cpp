@@ -512,10 +512,10 @@ private:
     }
 
     long Add(long total, long more, const std::string& file, const std::string& objectPath) {
-        if (more > SceneLibrary::kMaxObjects - total) {
+        if (more > m_lib.MaxObjects() - total) {
             std::string chain;
             for (const std::string& t : m_open) chain += (chain.empty() ? "" : " > ") + t;
-            throw SceneLimitError(file + ": makes more than " + std::to_string(SceneLibrary::kMaxObjects) +
+            throw SceneLimitError(file + ": makes more than " + std::to_string(m_lib.MaxObjects()) +
                                   " objects and components, through " + chain + ", at object '" + objectPath + "'");
         }
         return total + more;
@@ -653,13 +653,13 @@ SceneLibrary::BuildScope::BuildScope(SceneLibrary& l, const std::string& shown) 
 SceneLibrary::BuildScope::~BuildScope() { --lib.m_builds; }
 
 void SceneLibrary::Spend(long count, const std::string& file, const std::string& objectPath, const std::string& placing) {
-    if (count <= kMaxObjects - m_made) {
+    if (count <= m_maxObjects - m_made) {
         m_made += count;
         return;
     }
     std::string chain;
     for (const std::string& t : m_building) chain += (chain.empty() ? "" : " > ") + t;
-    throw SceneLimitError(m_outerFile + ": makes more than " + std::to_string(kMaxObjects) + " objects and components" +
+    throw SceneLimitError(m_outerFile + ": makes more than " + std::to_string(m_maxObjects) + " objects and components" +
                           (chain.empty() ? "" : ", through templates " + chain) + ", at object '" + objectPath +
                           "' of " + file + (placing.empty() ? "" : " placing " + placing));
 }

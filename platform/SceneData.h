@@ -253,6 +253,9 @@ public:
     // make: its own, its copies of placed templates and the templates it is the first to build.
     // Templates placing templates multiply; this bounds what a small folder can cost.
     static constexpr long kMaxObjects = 100000;
+    // This library's bound, kMaxObjects unless raised (the benchmarks' crowds of thousands).
+    long MaxObjects() const { return m_maxObjects; }
+    void MaxObjects(long n) { m_maxObjects = n; }
     // Counts `count` objects or components about to be made by the build under way at `objectPath`
     // of `file` (placing `placing`, when a template); throws SceneLimitError past kMaxObjects.
     void Spend(long count, const std::string& file, const std::string& objectPath, const std::string& placing = {});
@@ -284,6 +287,7 @@ private:
     std::map<std::string, BuiltTemplate> m_templates;
     int m_builds = 0;
     long m_made = 0;
+    long m_maxObjects = kMaxObjects;
     std::string m_outerFile;
     Engine* m_templateOwner = nullptr;
     // Template files being built right now: one that places itself (directly or through others)
