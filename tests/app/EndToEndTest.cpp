@@ -767,7 +767,11 @@ TEST_F(EndToEndTest, APersonPlaysWinsLosesRetriesShopsMutesAndComesBack) {
     ASSERT_TRUE(shop);
     EXPECT_TRUE(Shows(*shop, buy->other, 0.3)) << "the skin to buy is shown as chosen";
     Click(buy->chosen.box, "the skin to buy");
-    prefs = WaitForPrefs("the bought skin", [&](const auto& kv) { return IntOf(kv, buy->ownershipKey, 0) != 0; });
+    // The purchase (coins and ownership, one commit) and the choice of the bought skin are two
+    // writes: wait for both rather than read between them.
+    prefs = WaitForPrefs("the bought skin, chosen", [&](const auto& kv) {
+        return IntOf(kv, buy->ownershipKey, 0) != 0 && IntOf(kv, Key::CurrentSkin, -1) == buy->index;
+    });
     EXPECT_EQ(IntOf(prefs, Key::Coins, 0), coins - buy->price) << Dump(prefs);
     EXPECT_EQ(IntOf(prefs, Key::CurrentSkin, 0), buy->index) << Dump(prefs);
     EXPECT_TRUE(WaitFor("the bought skin shown as chosen", kPageSeconds,
