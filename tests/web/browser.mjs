@@ -185,6 +185,7 @@ function share(pic, [fx0, fy0, fx1, fy1], is) {
   return all ? n / all : 0;
 }
 const greenish = ([r, g, b]) => g > 120 && g > r + 40 && g > b + 40;
+const yellowish = ([r, g, b]) => r > 200 && g > 150 && b < 100;
 const reddish = ([r, g, b]) => r > 120 && r > g + 50 && r > b + 50;
 const differs = (a, b, box) => share(a, box, () => true) > 0 && (() => {
   let n = 0, all = 0;
@@ -223,6 +224,7 @@ try {
   // The menu: PLAY's green button in the lower middle, over the scene.
   await tab.load(base);
   const playBox = [0.35, 0.76, 0.65, 0.82];
+  const shopBox = [0.56, 0.92, 0.72, 0.96];
   let menu;
   for (let end = Date.now() + 90000; Date.now() < end;) {  // past the loading page
     menu = await tab.shot('menu');
@@ -236,7 +238,8 @@ try {
   await tab.tap(W * 0.5, H * 0.79);
   await sleep(2500);
   const ready = await tab.shot('ready');
-  check(share(ready, playBox, greenish) < 0.3, 'the touch on PLAY left the menu');
+  // The run button is green where PLAY was, so leaving the menu shows in the yellow SHOP button going.
+  check(share(menu, shopBox, yellowish) > 0.5 && share(ready, shopBox, yellowish) < 0.1, 'the touch on PLAY left the menu');
   const board = [0.45, 0.05, 0.55, 0.1];  // the light at the top of the board
   check(share(ready, board, (p) => greenish(p) || reddish(p)) > 0.2, 'the light board shows green or red');
   await tab.touch('touchStart', W * 0.5, H * 0.6);
