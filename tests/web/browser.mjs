@@ -81,7 +81,7 @@ class Browser {
   async close() {
     try { await Promise.race([this.send('Browser.close'), sleep(3000)]); } catch { /* gone */ }
     this.proc.kill();
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });  // Chromium may still be writing
   }
 }
 
