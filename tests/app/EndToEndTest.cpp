@@ -295,14 +295,8 @@ void MenuAndPlay(Layout& l, int level) {
 // Level 1 won by the win bot: where the board shows all the way up the course, and the win page.
 void WinRun(Layout& l) {
     Replica game(kSeed, true);
-    LevelManager* light = nullptr;
-    ASSERT_TRUE(game.PlayUntil(
-        [&] {
-            light = game.engine().FindObjectOfType<LevelManager>();
-            return light && light->Active();
-        },
-        30 * 60))
-        << "the bot never started the level";
+    LevelManager* const light = game.PlayUntilTheLightRuns(30 * 60);
+    ASSERT_TRUE(light) << "the bot never started the level";
     bool first = true;
     ASSERT_TRUE(game.PlayUntil(
         [&] {

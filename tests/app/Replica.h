@@ -14,6 +14,7 @@
 #include "Pictures.h"
 #include "app/Bot.h"
 #include "level/Key.h"
+#include "level/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -64,6 +65,19 @@ public:
             if (done()) return true;
         }
         return false;
+    }
+
+    // Plays until the level's light cycle runs (the bot has pressed play); null when it has not
+    // within `limit` frames.
+    LevelManager* PlayUntilTheLightRuns(long limit) {
+        LevelManager* light = nullptr;
+        const bool runs = PlayUntil(
+            [&] {
+                light = m_engine.FindObjectOfType<LevelManager>();
+                return light && light->Active();
+            },
+            limit);
+        return runs ? light : nullptr;
     }
 
     // A UI object (a path of names from a root) as it lies in the picture.

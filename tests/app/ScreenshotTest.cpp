@@ -153,14 +153,8 @@ TEST_F(ScreenshotTest, AnotherSkinRecoloursTheRunner) {
 // cycle started.
 TEST_F(ScreenshotTest, TheBoardIsGreenWhileGreenAndRedAfterTheGreenTime) {
     Replica game(kSeed, true);
-    LevelManager* light = nullptr;
-    ASSERT_TRUE(game.PlayUntil(
-        [&] {
-            light = game.engine().FindObjectOfType<LevelManager>();
-            return light && light->Active();
-        },
-        20 * 60))
-        << "the bot never started the level";
+    LevelManager* const light = game.PlayUntilTheLightRuns(20 * 60);
+    ASSERT_TRUE(light) << "the bot never started the level";
     const double start = game.Seconds();
     // The first load's loading page may still be going off: the board is seen once it is gone.
     ASSERT_TRUE(game.PlayUntil([&] { return !PageShowing(game.engine(), "Loading"); }, 20 * 60));
