@@ -71,6 +71,8 @@ public:
 
 private:
     friend class Engine;
+    friend class ObjectStore;
+    friend class SequenceRunner;
     friend class GameObject;
     friend Id IdOf(const Component* comp);
 

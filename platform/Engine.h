@@ -1,7 +1,9 @@
 #pragma once
-// The engine: owns every scene object and component, the frame loop, time, sequences, scenes and the
-// services (physics, input, animation, tweens, audio, rendering) that plug into the frame. One engine
-// is current at a time; the static facades (Time, SceneManager, Prefs, ...) reach it.
+// The engine: owns every scene object and component (its object store), the frame loop, time,
+// sequences (its sequence runner), scenes and the services (physics, input, animation, tweens, audio,
+// rendering) that plug into the frame. One engine is current at a time; the static facades (Time,
+// SceneManager, Prefs, Object, ...) reach it. Game code includes this header; the store's and the
+// runner's own headers (platform/internal/) are the engine layer's alone.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,7 +20,9 @@
 namespace Platform {
 
 class Analytics;
+class ObjectStore;
 class SceneLibrary;
+class SequenceRunner;
 struct Template;
 
 enum class LoadSceneMode { Single, Additive };
@@ -178,119 +182,30 @@ public:
     // The UTC clock in Unix seconds; tests may replace it.
     std::function<int64_t()> utcNow = [] { return UtcNowSeconds(); };
 
-    // ---- internals used by components and handles ------------------------------------------------
-    GameObject* ResolveObject(Id id) const;
-    Component* ResolveComponent(Id id) const;
-    SequenceRef StartSequence(Component& owner, Sequence seq);
-    void StopSequence(SequenceRef ref);
-    void StopSequences(const Component& owner);
-    bool IsRunning(SequenceRef ref) const;
-    void OnComponentEnabledChanged(Component& c);
-    void OnActiveChanged(GameObject& obj);
-    void OnParentChanged(GameObject& obj);
-    void RemoveRootOf(GameObject& obj) { RemoveRoot(obj); }
-    void AddRootOf(GameObject& obj) { AddRoot(obj); }
-    Component* AttachComponent(GameObject& obj, std::unique_ptr<Component> comp, uint8_t hooks,
-                               const std::type_info& type);
-
-    // A copy of `original` under `parent` in `sceneSlot`, not yet active (the loader places
-    // templates with it; Instantiate activates what it returns).
-    GameObject* CloneInto(const GameObject& original, GameObject* parent, int sceneSlot);
-    // Objects built by the scene loader before they go live.
-    GameObject& CreatePendingObject(std::string name, GameObject* parent, int sceneSlot);
-    int NewSceneSlot(bool live);
-    void MakeSceneLive(int sceneSlot);
-    void DestroyScene(int sceneSlot);
-    int TemplateSceneSlot() const { return kTemplateScene; }
-    bool IsSceneLive(int sceneSlot) const;
-    int SceneBuildIndexOfSlot(int sceneSlot) const;
-
-    static constexpr int kSurvivorScene = 0;
-    static constexpr int kTemplateScene = 1;
+    // ---- engine-internal parts (their headers are in platform/internal/) --------------------------
+    ObjectStore& Store() const { return *m_store; }
+    SequenceRunner& Sequences() const { return *m_sequences; }
 
 private:
-    struct ObjectSlot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
-    };
-    struct ComponentSlot {
-        Component* component = nullptr;
-        uint32_t generation = 1;
-    };
-    struct SequenceSlot {
-        Sequence::Handle handle;
-        Component* owner = nullptr;
-        uint32_t generation = 1;
-        bool running = false;
-        bool stopped = false;
-    };
-    struct DelayedDestroy {
-        ObjRef object;
-        double due;
-    };
     struct RealtimeDelay {
         double due;
         Id owner;
         bool hasOwner;
         std::function<void()> fn;
     };
-    struct SceneSlot {
-        bool used = false;
-        bool live = false;
-        int buildIndex = -1;
-        std::vector<GameObject*> roots;
-    };
 
-    GameObject& NewObject(std::string name, GameObject* parent, int sceneSlot);
-    GameObject* FindFirst(const std::function<bool(const GameObject&)>& match) const;
-    void AddRoot(GameObject& obj);
-    void RemoveRoot(GameObject& obj);
-    void SetHierarchyActive(GameObject& obj, bool parentActive);
-    void GoLive(Component& c);
-    void GoDead(Component& c);
-    void AddToHookLists(Component& c);
-    void RemoveFromHookLists(Component& c);
-    void DispatchHook(HookList list);
-    void RunPendingStarts();
-    void ResumeSequences(bool fixedPhase);
-    void ResumeSlot(uint32_t index);
     void RunRealtimeDelays();
-    void FlushDestroys();
-    void DestroyNow(GameObject& obj);
-    void FreeObjectTree(GameObject& obj);
-    void DestroyComponentNow(Component& c);
     void PerformSceneLoad(int buildIndex, LoadSceneMode mode);
-    GameObject* CloneTree(const GameObject& src, GameObject* parent, int sceneSlot,
-                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
     template <class T>
     static void Collect(const GameObject& o, std::vector<T*>& out, bool includeInactive);
 
-    std::vector<ObjectSlot> m_objects;
-    std::vector<uint32_t> m_freeObjects;
-    std::vector<ComponentSlot> m_components;
-    std::vector<uint32_t> m_freeComponents;
-    std::vector<SequenceSlot> m_sequences;
-    std::vector<uint32_t> m_freeSequences;
-    std::vector<SceneSlot> m_scenes;
-
-    // Per-hook dispatch lists: only live components of types that override the hook.
-    std::vector<Component*> m_hookLists[HookListCount];
-    bool m_hookListDirty[HookListCount] = {false, false, false};
-    int m_dispatchDepth = 0;
-    std::vector<Id> m_pendingStart;
-
-    // Handles, not pointers: a destroy may be asked for while its target is being torn down with a
-    // parent or a scene, and the queue is read only after that memory is freed (or reused).
-    std::vector<ObjRef> m_destroyQueue;
-    std::vector<Id> m_componentDestroyQueue;
-    std::vector<ObjRef> m_destroyBatch;  // storage the flush keeps from frame to frame
-    std::vector<Id> m_componentDestroyBatch;
-    std::vector<DelayedDestroy> m_delayedDestroys;
+    TimeState m_time;
+    // The runner before the store: the store stops an object's sequences as it goes.
+    std::unique_ptr<SequenceRunner> m_sequences;
+    std::unique_ptr<ObjectStore> m_store;
     std::vector<RealtimeDelay> m_realtimeDelays;
 
-    TimeState m_time;
     Scene m_activeScene;
-    int m_activeSceneSlot = -1;
     bool m_loadRequested = false;
     int m_requestedIndex = -1;
     LoadSceneMode m_requestedMode = LoadSceneMode::Single;

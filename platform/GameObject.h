@@ -66,6 +66,7 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class ObjectStore;
     GameObject* m_owner = nullptr;
     Vec3 m_localPosition{0.f};
     Quat m_localRotation{1.f, 0.f, 0.f, 0.f};
@@ -131,6 +132,7 @@ public:
 
 private:
     friend class Engine;
+    friend class ObjectStore;
     friend class Transform;
     GameObject() = default;
 

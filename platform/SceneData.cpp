@@ -8,6 +8,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/internal/ObjectStore.h"
 
 namespace Platform {
 
@@ -332,12 +333,12 @@ public:
                 Fail(path, std::string("template: ") + e.what());
             }
             Spend(m_lib.TemplateWeight(t.path), path, t.path);
-            obj = m_engine.CloneInto(*t.root.Get(), parent, slot);
+            obj = m_engine.Store().CloneInto(*t.root.Get(), parent, slot);
             if (entry.contains("name")) obj->Name(name);
         } else {
             if (!entry.contains("name") || !entry["name"].is_string()) Fail(path.empty() ? "(unnamed)" : path, "every object needs a \"name\" text");
             Spend(1, path);
-            obj = &m_engine.CreatePendingObject(name, parent, slot);
+            obj = &m_engine.Store().CreatePendingObject(name, parent, slot);
         }
         const std::string objPath = parentPath.empty() ? obj->Name() : parentPath + "/" + obj->Name();
         if (!parent) roots.push_back(obj);
@@ -704,7 +705,7 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
         ~Done() { building.pop_back(); }
     } done{m_building};
     const json entry = ParseJson(ReadText(path), shown);
-    const int slot = engine.TemplateSceneSlot();
+    const int slot = ObjectStore::kTemplateScene;
     Document d(*this, engine, shown);
     GameObject* root = nullptr;
     try {
@@ -731,14 +732,14 @@ void SceneLibrary::CheckAll() {
 
 void SceneLibrary::ValidateAll(Engine& engine) {
     for (int i = 0; i < SceneCount(); ++i) {
-        const int slot = engine.NewSceneSlot(false);
+        const int slot = engine.Store().NewSceneSlot(false);
         try {
             BuildScene(i, engine, slot);
         } catch (...) {
-            engine.DestroyScene(slot);
+            engine.Store().DestroyScene(slot);
             throw;
         }
-        engine.DestroyScene(slot);
+        engine.Store().DestroyScene(slot);
     }
 }
 

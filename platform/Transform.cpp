@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
+#include "platform/internal/ObjectStore.h"
 
 namespace Platform {
 
@@ -77,12 +78,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 wp = Position();
     const Quat wr = Rotation();
     const Vec3 ws = LossyScale();
-    Engine& engine = Engine::Current();
+    ObjectStore& store = Engine::Current().Store();
     if (me.m_parent) {
         auto& sib = me.m_parent->m_children;
         sib.erase(std::remove(sib.begin(), sib.end(), &me), sib.end());
     } else {
-        engine.RemoveRootOf(me);
+        store.RemoveRoot(me);
     }
     me.m_parent = newParent;
     if (newParent) {
@@ -96,7 +97,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             for (auto* c : o->m_children) stack.push_back(c);
         }
     } else {
-        engine.AddRootOf(me);
+        store.AddRoot(me);
     }
     if (worldPositionStays) {
         Position(wp);
@@ -105,7 +106,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         auto div = [](float a, float b) { return std::abs(b) < 1e-12f ? a : a / b; };
         m_localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
     }
-    engine.OnParentChanged(me);
+    store.OnParentChanged(me);
 }
 
 int Transform::ChildCount() const { return static_cast<int>(m_owner->m_children.size()); }

@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/internal/ObjectStore.h"
 
 namespace Platform {
 namespace {
@@ -182,14 +183,14 @@ int TweenManager::DenseOf(TweenHandle h) const {
 
 bool TweenManager::TargetAlive(const Hot& t) const {
     switch (t.targetKind) {
-        case TweenTarget::Object: return m_engine.ResolveObject(t.target) != nullptr;
-        case TweenTarget::ComponentTarget: return m_engine.ResolveComponent(t.target) != nullptr;
+        case TweenTarget::Object: return m_engine.Store().ResolveObject(t.target) != nullptr;
+        case TweenTarget::ComponentTarget: return m_engine.Store().ResolveComponent(t.target) != nullptr;
         default: return true;
     }
 }
 
 Transform* TweenManager::TargetTransform(const Hot& t) const {
-    GameObject* o = m_engine.ResolveObject(t.target);
+    GameObject* o = m_engine.Store().ResolveObject(t.target);
     return o ? &o->transform() : nullptr;
 }
 

@@ -1,0 +1,66 @@
+// Scene loading: the build list, load requests and the load itself (build, replace, activate).
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneData.h"
+#include "platform/internal/ObjectStore.h"
+
+namespace Platform {
+
+void Engine::SetSceneLibrary(std::shared_ptr<SceneLibrary> lib) { m_library = std::move(lib); }
+
+int Engine::SceneCountInBuildSettings() const { return m_library ? m_library->SceneCount() : 0; }
+
+void Engine::LoadScene(int buildIndex, LoadSceneMode mode) {
+    if (!m_library || buildIndex < 0 || buildIndex >= m_library->SceneCount()) {
+        Log::Warning("Scene with build index " + std::to_string(buildIndex) +
+                     " couldn't be loaded because it is not in the build");
+        return;
+    }
+    m_loadRequested = true;
+    m_requestedIndex = buildIndex;
+    m_requestedMode = mode;
+}
+
+void Engine::LoadScene(std::string_view name, LoadSceneMode mode) {
+    const int index = m_library ? m_library->IndexOf(name) : -1;
+    if (index < 0) {
+        Log::Warning("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build");
+        return;
+    }
+    LoadScene(index, mode);
+}
+
+void Engine::LoadSceneNow(int buildIndex, LoadSceneMode mode) { PerformSceneLoad(buildIndex, mode); }
+
+void Engine::PerformSceneLoad(int buildIndex, LoadSceneMode mode) {
+    if (!m_library) throw SceneError("no scene library is set");
+    // Build the new scene first: bad data throws here and the open scene stays as it was.
+    ObjectStore& store = *m_store;
+    const int slot = store.NewSceneSlot(false);
+    try {
+        m_library->BuildScene(buildIndex, *this, slot);
+    } catch (...) {
+        store.DestroyScene(slot);
+        throw;
+    }
+    store.SetSceneBuildIndex(slot, buildIndex);
+    if (mode == LoadSceneMode::Single) {
+        store.DestroyScenesExcept(slot);
+        store.SetActiveSceneSlot(slot);
+        m_activeScene = {buildIndex, m_library->SceneName(buildIndex)};
+    } else if (store.ActiveSceneSlot() < 0) {
+        store.SetActiveSceneSlot(slot);
+        m_activeScene = {buildIndex, m_library->SceneName(buildIndex)};
+    }
+    store.MakeSceneLive(slot);
+    sceneLoaded.Invoke(Scene{buildIndex, m_library->SceneName(buildIndex)}, mode);
+}
+
+void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { Engine::Current().LoadScene(buildIndex, mode); }
+void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) { Engine::Current().LoadScene(name, mode); }
+Scene SceneManager::GetActiveScene() { return Engine::Current().ActiveScene(); }
+int SceneManager::SceneCountInBuildSettings() { return Engine::Current().SceneCountInBuildSettings(); }
+
+}  // namespace Platform
