@@ -13,8 +13,8 @@ assets/sounds). A missing file is left out (the object keeps its plain colour) a
 scenes always load.
 
 Every level is checked here before it is written (see CheckLevel): a careful player who runs only
-while the board reads "GREEN LIGHT" reaches the finish with the clock at 1.5 to 2 times the time
-that takes, and a player who holds the screen from the start cannot reach it before the first red
+while the board reads "GREEN LIGHT" needs 20 to 45 s to reach the finish, with the clock at 1.5 to
+2 times the time that takes, and a player who holds the screen from the start cannot reach it before the first red
 phase catches them.
 """
 import json
@@ -44,36 +44,39 @@ SKIN_TONE = "#f2c9a0"
 # ---- the levels --------------------------------------------------------------------------------
 # length: start line (z 0) to the finish line; green/red: phase lengths; clock: countdown seconds;
 # dead: [min, max) of the draw per red phase (k - 1 contestants are shot); curvature: the world bend.
+# A level lasts a careful player 20 to 45 s: the courses are of about the same length, and each
+# level is harder than the one before through its light (shorter greens, longer reds), a larger
+# crowd with more of it shot, and more obstacles, students, cannons and flames on the way.
 LEVELS = [
-    dict(length=50, contestants=15, green=4.5, red=2.5, clock=30, dead=(2, 3),
-         obstacles=[(-2.8, 14), (2.8, 30)], energy=[(0, 20), (0, 40)], students=[(18, 1.6)],
+    dict(length=80, contestants=15, green=4.5, red=2.5, clock=40, dead=(2, 3),
+         obstacles=[(-2.8, 17), (2.8, 36), (-2.6, 61)], energy=[(0, 24), (0, 51)], students=[(44, 1.6)],
          cannons=[], flames=[], curvature=(0, 0.4, 0), distance=0, ground="#7cc46a", sky="#a8dcff"),
-    dict(length=65, contestants=22, green=4.0, red=3.0, clock=42, dead=(2, 4),
-         obstacles=[(-2.6, 14), (2.6, 26), (-3.6, 40), (3.0, 52)], energy=[(0, 22), (0, 46)],
-         students=[(32, 1.8)], cannons=[(1, 48)], flames=[], curvature=(0, 0.6, 0), distance=5,
+    dict(length=86, contestants=22, green=4.0, red=2.8, clock=48, dead=(2, 4),
+         obstacles=[(-2.6, 15), (2.6, 30), (-3.6, 47), (3.0, 65), (-2.4, 77)], energy=[(0, 27), (0, 57)],
+         students=[(37, 1.8), (70, 1.8)], cannons=[(1, 55)], flames=[], curvature=(0, 0.6, 0), distance=5,
          ground="#86c96e", sky="#9fd6ff"),
-    dict(length=80, contestants=30, green=3.5, red=3.0, clock=50, dead=(2, 4),
-         obstacles=[(-2.4, 12), (2.8, 22), (-3.4, 34), (2.4, 46), (-2.6, 58), (3.4, 68)],
-         energy=[(0, 20), (0, 42), (0, 62)], students=[(28, 2.0), (52, 1.8)],
-         cannons=[(-1, 38)], flames=[(1, 56)], curvature=(0.3, 0.8, 0), distance=8,
+    dict(length=89, contestants=30, green=3.6, red=3.0, clock=51, dead=(2, 4),
+         obstacles=[(-2.4, 15), (2.8, 27), (-3.4, 40), (2.4, 52), (-2.6, 64), (3.4, 77)],
+         energy=[(0, 25), (0, 57)], students=[(32, 2.0), (59, 1.8)],
+         cannons=[(-1, 44)], flames=[(1, 69)], curvature=(0.3, 0.8, 0), distance=8,
          ground="#93c26a", sky="#ffd9a8"),
-    dict(length=95, contestants=40, green=3.5, red=3.5, clock=62, dead=(3, 5),
-         obstacles=[(2.4, 12), (-2.8, 22), (3.4, 32), (-2.4, 44), (2.6, 56), (-3.4, 66), (2.4, 78), (-2.6, 86)],
-         energy=[(0, 26), (0, 50), (0, 72)], students=[(20, 2.0), (48, 2.2), (70, 2.0)],
-         cannons=[(1, 42), (-1, 76)], flames=[(-1, 30), (1, 62)], curvature=(-0.4, 1.0, 0), distance=10,
+    dict(length=92, contestants=40, green=3.3, red=3.2, clock=58, dead=(3, 5),
+         obstacles=[(2.4, 12), (-2.8, 22), (3.4, 33), (-2.4, 44), (2.6, 55), (-3.4, 66), (2.4, 77), (-2.6, 86)],
+         energy=[(0, 29), (0, 61)], students=[(20, 2.0), (49, 2.2), (74, 2.0)],
+         cannons=[(1, 42), (-1, 79)], flames=[(-1, 29), (1, 61)], curvature=(-0.4, 1.0, 0), distance=10,
          ground="#d9c27a", sky="#ffc4a0"),
-    dict(length=110, contestants=50, green=3.0, red=3.5, clock=76, dead=(3, 6),
-         obstacles=[(-2.4, 10), (2.8, 20), (-3.2, 30), (2.4, 40), (-2.6, 50), (3.4, 60), (-2.4, 70),
-                    (2.6, 80), (-3.4, 90), (2.4, 100)],
-         energy=[(0, 24), (0, 54), (0, 84)], students=[(16, 2.2), (44, 2.4), (66, 2.2), (94, 2.4)],
-         cannons=[(-1, 36), (1, 64), (-1, 92)], flames=[(1, 26), (-1, 58), (1, 86)],
+    dict(length=95, contestants=50, green=3.0, red=3.4, clock=67, dead=(3, 6),
+         obstacles=[(-2.4, 11), (2.8, 21), (-3.2, 30), (2.4, 40), (-2.6, 50), (3.4, 60), (-2.4, 69),
+                    (2.6, 79), (-3.4, 88)],
+         energy=[(0, 27), (0, 63)], students=[(17, 2.2), (44, 2.4), (66, 2.2), (85, 2.4)],
+         cannons=[(-1, 37), (1, 63), (-1, 85)], flames=[(1, 26), (-1, 55), (1, 76)],
          curvature=(0.6, 1.2, 0), distance=12, ground="#c9a56a", sky="#d7b4ff"),
-    dict(length=125, contestants=60, green=3.0, red=4.0, clock=90, dead=(4, 7),
-         obstacles=[(2.4, 10), (-2.8, 18), (3.4, 28), (-2.4, 38), (2.6, 48), (-3.4, 58), (2.4, 68),
-                    (-2.6, 78), (3.2, 88), (-2.4, 98), (2.6, 108), (-3.0, 116)],
-         energy=[(0, 22), (0, 52), (0, 80), (0, 104)],
-         students=[(14, 2.4), (40, 2.6), (62, 2.4), (86, 2.6), (110, 2.4)],
-         cannons=[(1, 34), (-1, 60), (1, 84), (-1, 112)], flames=[(-1, 24), (1, 46), (-1, 72), (1, 100)],
+    dict(length=98, contestants=60, green=2.8, red=3.6, clock=70, dead=(4, 7),
+         obstacles=[(2.4, 10), (-2.8, 18), (3.4, 27), (-2.4, 35), (2.6, 44), (-3.4, 52), (2.4, 60),
+                    (-2.6, 69), (3.2, 77), (-2.4, 85), (2.6, 92)],
+         energy=[(0, 24), (0, 58)],
+         students=[(15, 2.4), (39, 2.6), (56, 2.4), (73, 2.6), (90, 2.4)],
+         cannons=[(1, 31), (-1, 53), (1, 75), (-1, 92)], flames=[(-1, 22), (1, 46), (-1, 65), (1, 82)],
          curvature=(-0.8, 1.4, 0), distance=15, ground="#8fb0c9", sky="#3a4a7a"),
 ]
 
@@ -529,6 +532,7 @@ def CheckLevel(n, lv):
     reach = RecklessReach(lv)
     ratio = lv["clock"] / careful
     assert 15 <= lv["contestants"] <= 60, n
+    assert 20 <= careful <= 45, f"level {n}: a careful player needs {careful:.1f} s, not 20 to 45"
     assert 1.5 <= ratio <= 2.1, f"level {n}: clock {lv['clock']} s is {ratio:.2f} x the careful {careful:.1f} s"
     assert reach + 8 < lv["length"], f"level {n}: a held runner reaches {reach:.1f} of {lv['length']}"
     for x, z in lv["obstacles"]:

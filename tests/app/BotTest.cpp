@@ -338,6 +338,31 @@ TEST_P(BotOnAssets, TheSameGameAtAnyFrameLength) {
     }
 }
 
+// A casual player's level: the careful bot needs 20 to 45 s for each shipped level, from the play
+// button to the win page, and crosses the finish line with at least a quarter of the clock left,
+// whatever the seed draws (the crowd's speeds, who is shot).
+TEST_F(BotTest, EveryShippedLevelTakesTheWinBotACasualLengthWithAQuarterOfTheClockToSpare) {
+    const Assets assets(SG_ASSETS);
+    const int levels = assets.SceneCount() - 1;
+    for (int seed : {3, 8, 21}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const RunResult r = Play(SG_ASSETS, "win", levels, "seed" + std::to_string(seed), seed);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Line> lines = Parse(r.out);
+        ASSERT_EQ(static_cast<int>(lines.size()), levels) << r.out;
+        for (const Line& l : lines) {
+            SCOPED_TRACE("level scene " + std::to_string(l.scene));
+            EXPECT_TRUE(l.won);
+            EXPECT_GE(l.seconds, 20.0);
+            EXPECT_LE(l.seconds, 45.0);
+            const std::optional<double> clock = assets.Field(l.scene, "Timer", "countdownTime");
+            ASSERT_TRUE(clock) << "no authored clock";
+            // The win page comes two seconds after the finish line, where the clock stopped.
+            EXPECT_LE(l.seconds - 2.0, 0.75 * *clock) << "of a clock of " << *clock << " s";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, BotOnAssets, ::testing::Values(SG_ASSETS, SG_TEST_ASSETS "/loop"),
                          [](const auto& info) { return info.index == 0 ? "Shipped" : "LoopFixture"; });
 

@@ -748,11 +748,12 @@ TEST_F(EndToEndTest, APersonPlaysWinsLosesRetriesShopsMutesAndComesBack) {
     EXPECT_GT(Mismatch(*second, *third, layout.levelText, White), 0.01) << "the menu still shows the skipped level";
     ExpectCourseInPlace(layout.runnerMenu[kThirdLevel], layout.trackMenu[kThirdLevel], 0, "continue after skip");
 
-    // The shop: buy the dearest skin the coins pay for, equip the first-start one and the bought
-    // one again, close.
+    // The shop: buy the dearest skin the coins pay for with some left over (so that the wallet a
+    // restart shows differs from a first start's empty one), equip the first-start one and the
+    // bought one again, close.
     const Offer* buy = nullptr;
     for (const Offer& o : layout.offers)
-        if (o.index != 0 && o.price > 0 && o.price <= coins && (!buy || o.price > buy->price)) buy = &o;
+        if (o.index != 0 && o.price > 0 && o.price < coins && (!buy || o.price > buy->price)) buy = &o;
     ASSERT_TRUE(buy) << "two wins paid " << coins << " coins: not enough for any skin";
     ASSERT_FALSE(layout.offers.empty());
     const Offer& firstSkin = layout.offers.front();

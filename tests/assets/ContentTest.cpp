@@ -284,6 +284,7 @@ struct LevelFacts {
     float length = 0, green = 0, red = 0;
     double clock = 0;
     size_t crowd = 0;
+    size_t hazards = 0;  // obstacles, flames, students and cannons on the way
 };
 
 TEST(Content, EveryLevelHoldsItsSystemsAndTheyGrowHarder) {
@@ -348,12 +349,15 @@ TEST(Content, EveryLevelHoldsItsSystemsAndTheyGrowHarder) {
 
         LevelManager* lights = game->levelManger.Get();
         facts.push_back({ends[0]->transform().Position().z, lights->greenLightTime, lights->redLightTime,
-                         game->timer->countdownTime, crowd.size()});
+                         game->timer->countdownTime, crowd.size(),
+                         obstacles + c.engine.FindObjectsOfType<StudentsMovement>().size() +
+                             c.engine.FindObjectsOfType<Cannon>().size()});
     }
     for (size_t i = 1; i < facts.size(); ++i) {
         SCOPED_TRACE("level scene " + std::to_string(i + 1));
         EXPECT_GT(facts[i].length, facts[i - 1].length);
         EXPECT_GT(facts[i].crowd, facts[i - 1].crowd);
+        EXPECT_GT(facts[i].hazards, facts[i - 1].hazards);
         EXPECT_LE(facts[i].green, facts[i - 1].green);
         EXPECT_GE(facts[i].red, facts[i - 1].red);
         // A larger share of every light cycle spent standing still.
