@@ -66,6 +66,7 @@ SdlAudioOutput::SdlAudioOutput() { m_mixChannels.reserve(64); }
 
 SdlAudioOutput::~SdlAudioOutput() {
     if (!m_open) return;
+    Mix_SetPostMix(nullptr, nullptr);  // returns once the mixer's thread is out of it
     Mix_HaltChannel(-1);
     Mix_CloseAudio();  // nothing plays any more: the channels' samples can go
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -88,7 +89,8 @@ bool SdlAudioOutput::Open(std::string& reason) {
         reason = std::string("cannot start SDL audio: ") + SDL_GetError();
         return false;
     }
-    if (Mix_OpenAudioDevice(48000, AUDIO_S16SYS, 2, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+    // Float, whatever the device takes: SDL converts the limited mix to the device's own format.
+    if (Mix_OpenAudioDevice(48000, AUDIO_F32SYS, 2, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
         reason = Mix_GetError();
         if (reason.empty()) reason = "no audio device";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -103,9 +105,38 @@ bool SdlAudioOutput::Open(std::string& reason) {
     m_frameBytes = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
     Mix_AllocateChannels(kFirstChannels);
     for (int i = 0; i < kFirstChannels; ++i) m_mixChannels.push_back(std::make_unique<Channel>(i));
+    if (m_format == AUDIO_F32SYS) m_limiter = std::make_unique<Limiter>(m_frequency, m_channels);
+    Mix_SetPostMix(&SdlAudioOutput::PostMix, this);
     m_open = true;
     g_mixerTaken = true;
     return true;
+}
+
+// ---- the master ----------------------------------------------------------------------------------
+
+namespace {
+float PeakOf(const float* samples, size_t count) {
+    float peak = 0.f;
+    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+void Raise(std::atomic<float>& meter, float value) {
+    float seen = meter.load();
+    while (value > seen && !meter.compare_exchange_weak(seen, value)) {
+    }
+}
+}  // namespace
+
+void SdlAudioOutput::PostMix(void* self, uint8_t* stream, int bytes) {
+    auto& out = *static_cast<SdlAudioOutput*>(self);
+    if (!out.m_limiter || bytes <= 0 || out.m_frameBytes <= 0) return;
+    float* samples = reinterpret_cast<float*>(stream);
+    const size_t frames = static_cast<size_t>(bytes) / static_cast<size_t>(out.m_frameBytes);
+    const size_t count = frames * static_cast<size_t>(out.m_channels);
+    Raise(out.m_mixPeak, PeakOf(samples, count));
+    out.m_limiter->Process(samples, frames);
+    Raise(out.m_outputPeak, PeakOf(samples, count));
+    out.m_mixedFrames += frames;
 }
 
 // ---- clips -------------------------------------------------------------------------------------

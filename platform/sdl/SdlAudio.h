@@ -4,6 +4,11 @@
 // as the clip lives, and a voice plays a view into those samples from its start position. The audio
 // system stops a voice before its clip can go away, and a channel also holds the converted samples
 // it plays, so the mixer never reads memory that is gone.
+//
+// The mixer works in 32-bit float, so voices that overlap add up past full scale without clipping;
+// the master limiter (Limiter.h) then brings the sum back under full scale before SDL hands it to
+// the device in the device's own format.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "platform/Audio.h"
+#include "platform/sdl/Limiter.h"
 
 namespace Platform {
 
@@ -44,6 +50,15 @@ public:
     // Clips whose converted samples are kept.
     size_t CachedClips() const { return m_cache.size(); }
 
+    // The meter on the master, fed by the mixer's thread: sample frames mixed, and the largest
+    // sample magnitude of the mix (before the limiter) and of what the device was handed (after
+    // it), since the output opened. Full scale is 1.
+    uint64_t MixedFrames() const { return m_mixedFrames.load(); }
+    float MixPeak() const { return m_mixPeak.load(); }
+    float OutputPeak() const { return m_outputPeak.load(); }
+    // The level the limiter holds every sample under.
+    float Ceiling() const { return m_limiter ? m_limiter->Ceiling() : 1.f; }
+
 private:
     struct Samples;  // a clip in the device's format
     struct Channel;
@@ -56,6 +71,8 @@ private:
     Channel* Find(uint32_t voice) const;
     Channel* Take(uint32_t voice);
     void Start(Channel& c);
+    // After the mixer has mixed every channel into `stream`, on its thread.
+    static void PostMix(void* self, uint8_t* stream, int bytes);
 
     bool m_open = false;
     bool m_suspended = false;
@@ -66,6 +83,10 @@ private:
     // Index = mixer channel. Each channel stays at its address: the mixer reads its chunk.
     std::vector<std::unique_ptr<Channel>> m_mixChannels;
     std::unordered_map<const AudioClip*, Cached> m_cache;
+    // Used on the mixer's thread only, once open.
+    std::unique_ptr<Limiter> m_limiter;
+    std::atomic<uint64_t> m_mixedFrames{0};
+    std::atomic<float> m_mixPeak{0.f}, m_outputPeak{0.f};
 };
 
 }  // namespace Platform

@@ -5,9 +5,15 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/SceneData.h"
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/Limiter.h"
 #include "platform/sdl/SdlAudio.h"
 
 using namespace Platform;
@@ -48,11 +55,12 @@ AudioClip Flat(int value, double seconds = 1.0) {
     return *AudioClip::ParseWav(Wav(1, 8000, seconds, [&](int, int) { return value; }), "flat.wav");
 }
 
-// The left sample of device frame `frame` in a chunk of 16-bit samples.
+// The left sample of device frame `frame` in a chunk of the mixer's float samples, in the 16-bit
+// units of the clip it was converted from.
 int SampleAt(const Mix_Chunk* chunk, size_t frame, int frameBytes) {
-    int16_t s = 0;
+    float s = 0;
     std::memcpy(&s, chunk->abuf + frame * frameBytes, sizeof s);
-    return s;
+    return static_cast<int>(std::lround(s * 32768.f));
 }
 
 // Hands out one fixed block for as long as nothing else holds it, so a clip made after another
@@ -91,7 +99,8 @@ protected:
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         std::string reason;
         if (!out.Open(reason)) GTEST_SKIP() << "no dummy audio device: " << reason;
-        ASSERT_EQ(SDL_AUDIO_BITSIZE(out.DeviceFormat()), 16);
+        // The mixer adds the voices up in float, with room above full scale for the limiter.
+        ASSERT_EQ(out.DeviceFormat(), AUDIO_F32SYS);
         ASSERT_EQ(out.DeviceChannels(), 2);
     }
     const Mix_Chunk* ChunkOf(uint32_t voice) {
@@ -212,6 +221,113 @@ TEST_F(SdlAudioOutputTest, PausesStopsVolumesAndASuspensionThatResumesOnlyWhatWa
         EXPECT_TRUE(owners.emplace(ch, v).second) << "channel " << ch << " given twice";
     }
     EXPECT_TRUE(owners.contains(one)) << "a stopped voice's channel is taken again";
+}
+
+// ---- the master ----------------------------------------------------------------------------------
+
+TEST(LimiterTest, KeepsALoudMixUnderTheCeilingAndLeavesAQuietOneAlone) {
+    constexpr int kRate = 48000;
+    const float pi = std::acos(-1.f);
+    // Stereo: a tone of `amplitude` for `seconds`, then one of 0.5 for a second.
+    auto mix = [&](float amplitude, double seconds) {
+        std::vector<float> v;
+        const int loud = static_cast<int>(seconds * kRate);
+        for (int f = 0; f < loud + kRate; ++f) {
+            const float a = f < loud ? amplitude : 0.5f;
+            const float s = a * std::sin(2.f * pi * 440.f * static_cast<float>(f) / kRate);
+            v.insert(v.end(), {s, -s});
+        }
+        return v;
+    };
+    {
+        Limiter limiter(kRate, 2);
+        std::vector<float> quiet = mix(0.8f, 0.5), passed = quiet;
+        limiter.Process(passed.data(), passed.size() / 2);
+        EXPECT_EQ(passed, quiet) << "under the ceiling nothing changes";
+        EXPECT_EQ(limiter.Gain(), 1.f);
+    }
+    // Five full-scale voices at once, for a shot's length.
+    Limiter limiter(kRate, 2);
+    std::vector<float> loud = mix(5.f, 0.3);
+    // In buffers of the mixer's size: the gain carries over from one to the next.
+    for (size_t at = 0; at < loud.size(); at += 2 * 1024)
+        limiter.Process(loud.data() + at, std::min<size_t>(1024, (loud.size() - at) / 2));
+    float peak = 0;
+    for (float s : loud) peak = std::max(peak, std::abs(s));
+    EXPECT_LE(peak, limiter.Ceiling());
+    EXPECT_LT(limiter.Ceiling(), 1.f);
+    EXPECT_GT(peak, 0.8f * limiter.Ceiling()) << "turned down just enough, not to silence";
+    // A second after the loud part the quiet tone is back to (nearly) its own level.
+    EXPECT_GT(limiter.Gain(), 0.97f);
+}
+
+// The worst overlap the game makes: the busiest red phase's shots (every picked contestant's and the
+// player's, fired in one frame), two cannon balls, the runner's hit sound, the red sting and the
+// music, each at the volume the shipped scenes give it, mixed by the real mixer on the dummy device.
+TEST_F(SdlAudioOutputTest, TheWorstOverlapOfTheGamesSoundsStaysUnderFullScale) {
+    namespace fs = std::filesystem;
+    const fs::path assets = SG_ASSETS;
+    auto json = [&](const std::string& file) {
+        std::ifstream in(assets / file);
+        return nlohmann::json::parse(in);
+    };
+    // The volume of the first audio source playing `clip` in `file`.
+    auto volume = [&](const std::string& file, const std::string& clip) {
+        std::function<float(const nlohmann::json&)> find = [&](const nlohmann::json& j) -> float {
+            if (j.is_object() && j.value("type", "") == "AudioSource" && j.contains("fields") &&
+                j["fields"].value("clip", "").ends_with(clip))
+                return j["fields"].value("volume", 1.f);
+            if (j.is_structured())
+                for (const auto& v : j)
+                    if (float found = find(v); found >= 0) return found;
+            return -1.f;
+        };
+        const float v = find(json(file));
+        EXPECT_GE(v, 0.f) << "no source of " << clip << " in " << file;
+        return v;
+    };
+    auto clip = [&](const std::string& name) {
+        std::ifstream in(assets / "sounds" / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return AudioClip::ParseWav(bytes.str(), name);
+    };
+    // The most contestants one red phase shoots: k - 1 for the largest k drawn (below the bound).
+    int picked = 0;
+    const nlohmann::json build = json("scenes/build.json");
+    for (const auto& name : build["scenes"]) {
+        std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& j) {
+            if (j.is_object() && j.value("type", "") == "CharactersManager")
+                picked = std::max(picked, j["fields"].value("maxDeadCharacters", 0) - 2);
+            if (j.is_structured())
+                for (const auto& v : j) find(v);
+        };
+        find(json("scenes/" + name.get<std::string>() + ".json"));
+    }
+    ASSERT_GE(picked, 1);
+    struct Voice {
+        AudioClipPtr clip;
+        float volume;
+        int count;
+    };
+    const Voice voices[] = {
+        {clip("gunshot.wav"), volume("templates/bullet.json", "gunshot.wav"), picked + 1},
+        {clip("cannon.wav"), volume("templates/ball.json", "cannon.wav"), 2},
+        {clip("hit.wav"), volume("templates/runner.json", "hit.wav"), 1},
+        {clip("sting_red.wav"), volume("scenes/Level1.json", "sting_red.wav"), 1},
+        {clip("music_loop.wav"), volume("scenes/Start.json", "music_loop.wav"), 1},
+    };
+    uint32_t voice = 1;
+    for (const Voice& v : voices)
+        for (int i = 0; i < v.count; ++i) out.Play(voice++, *v.clip, 0.0, v.volume, false);
+    // Until the longest of the effects (the cannon's) has been mixed; the dummy device plays in
+    // real time.
+    const uint64_t until = static_cast<uint64_t>(1.2 * out.DeviceFrequency());
+    for (int waited = 0; out.MixedFrames() < until && waited < 10000; waited += 10) SDL_Delay(10);
+    ASSERT_GE(out.MixedFrames(), until) << "the dummy device did not play";
+    EXPECT_GT(out.MixPeak(), 1.f) << "the overlap adds up past full scale";
+    EXPECT_LT(out.Ceiling(), 1.f);
+    EXPECT_LE(out.OutputPeak(), out.Ceiling()) << "the device was handed a clipping mix";
 }
 
 // ---- focus in the frame loop ---------------------------------------------------------------------
