@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
+#include "platform/SceneData.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
 

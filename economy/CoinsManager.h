@@ -13,7 +13,7 @@
 #include "platform/Easing.h"
 #include "platform/Handle.h"
 #include "platform/Prefs.h"
-#include "platform/SceneData.h"
+#include "platform/Registry.h"
 
 namespace Platform {
 class Text;

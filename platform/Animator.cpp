@@ -7,6 +7,7 @@
 
 #include "platform/Easing.h"
 #include "platform/Engine.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/SceneData.h"
 
@@ -195,15 +196,15 @@ Vec4 AnimationClip::Curve::Sample(float time) const {
     return values[lo] + (values[hi] - values[lo]) * u;
 }
 
-std::shared_ptr<const AnimationClip> AnimationClip::Parse(const json& j, const std::string& fileName) {
-    return ParseClip(j, fileName, "");
+std::shared_ptr<const AnimationClip> AnimationClip::Parse(const std::string& text, const std::string& fileName) {
+    return ParseClip(ParseJson(text, fileName), fileName, "");
 }
 
 std::shared_ptr<const AnimationClip> LoadAnimationClip(const SceneLibrary* library, const std::string& path) {
     if (AnimatorManager* m = AnimatorManager::Current(); m && library == Engine::Current().Library())
         return m->LoadClip(path);
     if (!library) throw SceneError(path + ": no scene library to read the clip from");
-    return AnimationClip::Parse(ParseJson(library->ReadText(path), path), path);
+    return AnimationClip::Parse(library->ReadText(path), path);
 }
 
 // ---- controllers -----------------------------------------------------------------------------------
@@ -332,13 +333,12 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
     return c;
 }
 
-void FieldTraits<AnimatorControllerRef>::Read(AnimatorControllerRef& v, const json& j, const ReadContext&) {
-    if (j.is_null()) {
+void FieldTraits<AnimatorControllerRef>::Read(AnimatorControllerRef& v, const FieldValue& j, const ReadContext&) {
+    std::string path;
+    if (!FieldRead::AssetPath(path, j, "a controller file path text")) {
         v = {};
         return;
     }
-    if (!j.is_string()) throw FieldError("expected a controller file path text, found " + JsonKind(j));
-    const std::string path = j.get<std::string>();
     try {
         if (AnimatorManager* m = AnimatorManager::Current()) {
             v.controller = m->LoadController(path);
@@ -731,7 +731,7 @@ std::shared_ptr<const AnimationClip> AnimatorManager::LoadClip(const std::string
     CheckLibrary();
     if (auto it = m_clips.find(path); it != m_clips.end()) return it->second;
     if (!m_cacheLibrary) throw SceneError(path + ": no scene library to read the clip from");
-    auto clip = AnimationClip::Parse(ParseJson(m_cacheLibrary->ReadText(path), path), path);
+    auto clip = AnimationClip::Parse(m_cacheLibrary->ReadText(path), path);
     m_clips.emplace(path, clip);
     return clip;
 }

@@ -61,8 +61,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Registry.h"
@@ -104,8 +102,8 @@ struct AnimationClip {
     float length = 0.f;
     std::vector<Curve> curves;
 
-    // Reads a clip; throws SceneError naming `fileName` and the field.
-    static std::shared_ptr<const AnimationClip> Parse(const nlohmann::json& j, const std::string& fileName);
+    // Reads a clip file's text; throws SceneError naming `fileName` and the field.
+    static std::shared_ptr<const AnimationClip> Parse(const std::string& text, const std::string& fileName);
 };
 
 // An authored state machine; shared, read-only, by every animator that plays it.
@@ -190,7 +188,7 @@ struct AnimatorControllerRef {
 
 template <>
 struct FieldTraits<AnimatorControllerRef> {
-    static void Read(AnimatorControllerRef& v, const nlohmann::json& j, const ReadContext& c);
+    static void Read(AnimatorControllerRef& v, const FieldValue& j, const ReadContext& c);
     static void Copy(const AnimatorControllerRef& s, AnimatorControllerRef& d, const CloneMap&) { d = s; }
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/SceneData.h"
 
 namespace Platform {
 
@@ -85,15 +86,15 @@ AudioClipPtr ReadClipFile(const std::string& path) {
 }
 }  // namespace
 
-void FieldTraits<AudioClipPtr>::Read(AudioClipPtr& v, const nlohmann::json& j, const ReadContext&) {
-    if (j.is_null()) {
+void FieldTraits<AudioClipPtr>::Read(AudioClipPtr& v, const FieldValue& j, const ReadContext&) {
+    std::string path;
+    if (!FieldRead::AssetPath(path, j, "a sound file path text or null")) {
         v = nullptr;
         return;
     }
-    if (!j.is_string()) throw FieldError("expected a sound file path text or null, found " + JsonKind(j));
     try {
         AudioSystem* sys = Engine::HasCurrent() ? AudioSystem::Of(Engine::Current()) : nullptr;
-        v = sys ? sys->LoadClip(j.get<std::string>()) : ReadClipFile(j.get<std::string>());
+        v = sys ? sys->LoadClip(path) : ReadClipFile(path);
     } catch (const AudioError& e) {
         throw FieldError(e.what());
     }

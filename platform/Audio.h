@@ -15,7 +15,6 @@
 
 #include "platform/Component.h"
 #include "platform/Registry.h"
-#include "platform/SceneData.h"
 #include "platform/Services.h"
 
 namespace Platform {
@@ -50,7 +49,7 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 template <>
 struct FieldTraits<AudioClipPtr> {
     // A path text of the assets folder ("sounds/coin.wav") or null.
-    static void Read(AudioClipPtr& v, const nlohmann::json& j, const ReadContext&);
+    static void Read(AudioClipPtr& v, const FieldValue& j, const ReadContext&);
     static void Copy(const AudioClipPtr& s, AudioClipPtr& d, const CloneMap&) { d = s; }
 };
 

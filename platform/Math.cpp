@@ -12,6 +12,20 @@ Color Color::Lerp(const Color& x, const Color& y, float t) {
     return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
+Color Gradient::Evaluate(float t) const {
+    if (keys.empty()) return {};
+    if (t <= keys.front().time) return keys.front().color;
+    if (t >= keys.back().time) return keys.back().color;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].time) {
+            const float span = keys[i].time - keys[i - 1].time;
+            const float u = span > 0.f ? (t - keys[i - 1].time) / span : 1.f;
+            return Color::Lerp(keys[i - 1].color, keys[i].color, u);
+        }
+    }
+    return keys.back().color;
+}
+
 namespace Math {
 
 Quat FromEuler(const Vec3& d) {

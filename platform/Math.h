@@ -2,6 +2,7 @@
 // The engine's value types: 2- and 3-vectors, rotation quaternions, colours, and the Euler-angle
 // conventions the game relies on (y up, +z forward, a positive yaw turns +z toward +x).
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -22,6 +23,16 @@ struct Color {
     constexpr Color(float r_, float g_, float b_, float a_ = 1.f) : r(r_), g(g_), b(b_), a(a_) {}
     friend bool operator==(const Color&, const Color&) = default;
     static Color Lerp(const Color& x, const Color& y, float t);
+};
+
+// A colour ramp: colour keys at times from 0 to 1, evaluated by linear blending between keys.
+struct Gradient {
+    struct Key {
+        float time = 0.f;
+        Color color;
+    };
+    std::vector<Key> keys;
+    Color Evaluate(float t) const;
 };
 
 namespace Math {

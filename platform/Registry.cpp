@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace Platform {

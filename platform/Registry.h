@@ -8,24 +8,53 @@
 //       t.Field("holder", &Timer::holder);
 //       t.Op("Pause", &Timer::Pause);
 //   });
+//
+// A field holds one of a closed set of value kinds (below). Reading an authored value is the scene
+// loader's (SceneData.cpp): this header and the components that include it never see the file
+// format, only the opaque `FieldValue` they pass on to the loader's readers.
+#include <cstdint>
 #include <functional>
-#include <map>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/GameObject.h"
 #include "platform/Handle.h"
+#include "platform/Math.h"
 
 namespace Platform {
 
 class SceneLibrary;
+
+// One authored value of a scene or template file as the loader hands it to a field. Only the
+// scene loader sees inside; fields pass it on to the readers below.
+class FieldValue;
+
+// A call made with each argument of a callback without owning or copying it: for callbacks that are
+// called before the call taking them returns.
+template <class Signature>
+class FunctionRef;
+template <class R, class... A>
+class FunctionRef<R(A...)> {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, A...>)
+    FunctionRef(F&& f)
+        : m_object(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          m_call([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<A>(a)...); }) {}
+    R operator()(A... a) const { return m_call(m_object, std::forward<A>(a)...); }
+
+private:
+    void* m_object;
+    R (*m_call)(void*, A...);
+};
 
 // A problem with one authored value; the loader adds file, object path, component and field.
 struct FieldError : std::runtime_error {
@@ -74,7 +103,7 @@ struct OpInfo {
 
 struct FieldInfo {
     std::string name;
-    std::function<void(Component&, const nlohmann::json&, const ReadContext&)> read;
+    std::function<void(Component&, const FieldValue&, const ReadContext&)> read;
     std::function<void(const Component&, Component&, const CloneMap&)> copy;
 };
 
@@ -123,10 +152,127 @@ void Registry::Enum(std::vector<std::pair<std::string, E>> names) {
 }
 
 // ---- authored value kinds --------------------------------------------------------------------------
-// FieldTraits<T>::Read(value, json, ctx) parses (throws FieldError); Copy(src, dst, map) copies with
-// references remapped into a copied tree. Specialised in SceneData.h for every supported kind.
+// FieldTraits<T>::Read(value, authored, ctx) reads (throws FieldError); Copy(src, dst, map) copies with
+// references remapped into a copied tree. The kinds: bool, whole numbers, floating-point numbers, text,
+// registered enumerations, Vec2, Vec3, Color, Gradient, object references, component references
+// (Ref<T>), templates, lists of a kind, described records (below), and the engine's own asset and
+// event kinds declared beside their types (Sprite, AudioClipPtr, AnimatorControllerRef, Event,
+// BoolEvent). The templates among them only adapt the type and call the loader's readers.
 template <class T, class = void>
 struct FieldTraits;
+
+// The loader's readers of the authored value kinds (SceneData.cpp). Each throws FieldError with the
+// message the loader completes with file, object, component and field.
+namespace FieldRead {
+void Bool(bool& v, const FieldValue& j);
+// A whole number within [min, max], as the bits of a 64-bit two's complement.
+uint64_t Integer(const FieldValue& j, int64_t min, uint64_t max);
+float Float(const FieldValue& j);
+double Double(const FieldValue& j);
+void Text(std::string& v, const FieldValue& j);
+// The value of an enumerator named by the authored text, among the registered names of `type`.
+int Enum(const FieldValue& j, const std::type_info& type);
+// The object an authored reference names (a path text, or null: none).
+GameObject* ObjectRef(const FieldValue& j, const ReadContext& c);
+// A component reference: `find` picks the component of the named object, and answers whether it had
+// one. Whether the reference is set (false: authored null).
+bool ComponentRef(const FieldValue& j, const ReadContext& c, FunctionRef<bool(GameObject&)> find);
+// A list: `resize` gets the count, then `item` each entry (errors prefixed with the entry's index).
+void List(const FieldValue& j, FunctionRef<void(size_t)> resize, FunctionRef<void(size_t, const FieldValue&)> item);
+// A record: `field` gets each authored key and value and answers whether the record has the field
+// (errors prefixed with the key).
+void Record(const FieldValue& j, FunctionRef<bool(std::string_view, const FieldValue&)> field);
+// An asset path text, or null (false); `expected` names the kind in the message for anything else
+// ("a sprite path text or null").
+bool AssetPath(std::string& path, const FieldValue& j, const char* expected);
+}  // namespace FieldRead
+
+template <class T>
+struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_same_v<T, std::string>>> {
+    static void Read(T& v, const FieldValue& j, const ReadContext&) {
+        if constexpr (std::is_same_v<T, bool>) {
+            FieldRead::Bool(v, j);
+        } else if constexpr (std::is_integral_v<T>) {
+            const uint64_t bits = FieldRead::Integer(j, static_cast<int64_t>(std::numeric_limits<T>::min()),
+                                                     static_cast<uint64_t>(std::numeric_limits<T>::max()));
+            if constexpr (std::is_signed_v<T>) v = static_cast<T>(static_cast<int64_t>(bits));
+            else v = static_cast<T>(bits);
+        } else if constexpr (std::is_same_v<T, float>) {
+            v = FieldRead::Float(j);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            static_assert(std::is_same_v<T, double>, "authored floating-point fields are float or double");
+            v = FieldRead::Double(j);
+        } else {
+            FieldRead::Text(v, j);
+        }
+    }
+    static void Copy(const T& s, T& d, const CloneMap&) { d = s; }
+};
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void Read(E& v, const FieldValue& j, const ReadContext&) { v = static_cast<E>(FieldRead::Enum(j, typeid(E))); }
+    static void Copy(const E& s, E& d, const CloneMap&) { d = s; }
+};
+
+// Kinds copied as they are, read by the loader.
+template <class T>
+struct PlainFieldTraits {
+    static void Read(T& v, const FieldValue& j, const ReadContext& c);
+    static void Copy(const T& s, T& d, const CloneMap&) { d = s; }
+};
+template <>
+void PlainFieldTraits<Vec2>::Read(Vec2&, const FieldValue&, const ReadContext&);
+template <>
+void PlainFieldTraits<Vec3>::Read(Vec3&, const FieldValue&, const ReadContext&);
+template <>
+void PlainFieldTraits<Color>::Read(Color&, const FieldValue&, const ReadContext&);
+template <>
+void PlainFieldTraits<Gradient>::Read(Gradient&, const FieldValue&, const ReadContext&);
+template <>
+void PlainFieldTraits<Template>::Read(Template&, const FieldValue&, const ReadContext&);
+template <>
+struct FieldTraits<Vec2> : PlainFieldTraits<Vec2> {};
+template <>
+struct FieldTraits<Vec3> : PlainFieldTraits<Vec3> {};
+template <>
+struct FieldTraits<Color> : PlainFieldTraits<Color> {};
+template <>
+struct FieldTraits<Gradient> : PlainFieldTraits<Gradient> {};
+template <>
+struct FieldTraits<Template> : PlainFieldTraits<Template> {};
+
+template <>
+struct FieldTraits<ObjRef> {
+    static void Read(ObjRef& v, const FieldValue& j, const ReadContext& c) { v = FieldRead::ObjectRef(j, c); }
+    static void Copy(const ObjRef& s, ObjRef& d, const CloneMap& m) { d = ObjRef::FromId(m.MapObject(s.GetId())); }
+};
+
+// The component of type T on the object at a path (the first such component).
+template <class T>
+struct FieldTraits<Ref<T>> {
+    static void Read(Ref<T>& v, const FieldValue& j, const ReadContext& c) {
+        T* found = nullptr;
+        FieldRead::ComponentRef(j, c, [&found](GameObject& o) { return (found = o.GetComponent<T>()) != nullptr; });
+        v = found;
+    }
+    static void Copy(const Ref<T>& s, Ref<T>& d, const CloneMap& m) { d = Ref<T>::FromId(m.MapComponent(s.GetId())); }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+    static void Read(std::vector<T>& v, const FieldValue& j, const ReadContext& c) {
+        std::vector<T> out;
+        FieldRead::List(
+            j, [&out](size_t n) { out.resize(n); },
+            [&out, &c](size_t i, const FieldValue& e) { FieldTraits<T>::Read(out[i], e, c); });
+        v = std::move(out);
+    }
+    static void Copy(const std::vector<T>& s, std::vector<T>& d, const CloneMap& m) {
+        d.resize(s.size());
+        for (size_t i = 0; i < s.size(); ++i) FieldTraits<T>::Copy(s[i], d[i], m);
+    }
+};
 
 // A plain record with fields of its own (an entry of an authored list, say): give it
 //   static void Describe(RecordBuilder<R>& r) { r.Field("clip", &R::clip); ... }
@@ -135,13 +281,13 @@ class RecordBuilder {
 public:
     struct Entry {
         std::string name;
-        std::function<void(R&, const nlohmann::json&, const ReadContext&)> read;
+        std::function<void(R&, const FieldValue&, const ReadContext&)> read;
         std::function<void(const R&, R&, const CloneMap&)> copy;
     };
     template <class V>
     RecordBuilder& Field(std::string name, V R::*member) {
         entries.push_back({std::move(name),
-                           [member](R& r, const nlohmann::json& j, const ReadContext& c) {
+                           [member](R& r, const FieldValue& j, const ReadContext& c) {
                                FieldTraits<V>::Read(r.*member, j, c);
                            },
                            [member](const R& s, R& d, const CloneMap& m) {
@@ -150,6 +296,35 @@ public:
         return *this;
     }
     std::vector<Entry> entries;
+};
+
+template <class R>
+concept DescribedRecord = requires(RecordBuilder<R>& b) { R::Describe(b); };
+
+template <DescribedRecord R>
+struct FieldTraits<R> {
+    static const RecordBuilder<R>& Table() {
+        static const RecordBuilder<R> t = [] {
+            RecordBuilder<R> b;
+            R::Describe(b);
+            return b;
+        }();
+        return t;
+    }
+    static void Read(R& v, const FieldValue& j, const ReadContext& c) {
+        FieldRead::Record(j, [&v, &c](std::string_view key, const FieldValue& value) {
+            bool found = false;
+            for (auto& e : Table().entries) {
+                if (e.name != key) continue;
+                found = true;
+                e.read(v, value, c);
+            }
+            return found;
+        });
+    }
+    static void Copy(const R& s, R& d, const CloneMap& m) {
+        for (auto& e : Table().entries) e.copy(s, d, m);
+    }
 };
 
 // Declares one component type's fields and operations.
@@ -163,7 +338,7 @@ public:
         static_assert(std::is_base_of_v<C, T>);
         m_info.fields.push_back(
             {std::move(name),
-             [member](Component& c, const nlohmann::json& j, const ReadContext& ctx) {
+             [member](Component& c, const FieldValue& j, const ReadContext& ctx) {
                  FieldTraits<V>::Read(static_cast<T&>(c).*member, j, ctx);
              },
              [member](const Component& s, Component& d, const CloneMap& m) {
@@ -241,6 +416,3 @@ void RegisterEngineComponents();
 
 }  // namespace Platform
 
-// The authored value kinds (FieldTraits specialisations) come with the registry, so a component's
-// registration needs only this header.
-#include "platform/SceneData.h"

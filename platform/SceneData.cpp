@@ -1,5 +1,8 @@
 #include "platform/SceneData.h"
 
+#include "platform/Event.h"
+#include "platform/Json.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -62,78 +65,39 @@ Color ParseColor(const json& j) {
     auto n = Numbers(j, 3, 4, "a colour [r, g, b] or [r, g, b, a]");
     return {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.f};
 }
-}  // namespace
 
-void FieldTraits<Vec2>::Read(Vec2& v, const json& j, const ReadContext&) {
-    auto n = Numbers(j, 2, 2, "a 2-vector [x, y]");
-    v = {n[0], n[1]};
+// A floating-point number the type T can hold.
+template <class T>
+T Floating(const json& j) {
+    if (!j.is_number()) throw FieldError("expected a number, found " + JsonKind(j));
+    // Narrowing a double the field cannot hold is undefined, not infinity.
+    if (!(std::abs(j.get<double>()) <= static_cast<double>(std::numeric_limits<T>::max())))
+        throw FieldError(j.dump() + " is out of range");
+    return j.get<T>();
 }
 
-void FieldTraits<Vec3>::Read(Vec3& v, const json& j, const ReadContext&) {
-    auto n = Numbers(j, 3, 3, "a 3-vector [x, y, z]");
-    v = {n[0], n[1], n[2]};
-}
-
-void FieldTraits<Color>::Read(Color& v, const json& j, const ReadContext&) { v = ParseColor(j); }
-
-void FieldTraits<Gradient>::Read(Gradient& v, const json& j, const ReadContext&) {
-    if (!j.is_array() || j.empty()) throw FieldError("expected a list of {\"time\", \"color\"} keys");
-    Gradient g;
-    for (auto& k : j) {
-        if (!k.is_object() || !k.contains("time") || !k.contains("color") || !k["time"].is_number())
-            throw FieldError("a gradient key needs a \"time\" number and a \"color\"");
-        g.keys.push_back({Float(k["time"], "a gradient key time"), ParseColor(k["color"])});
-    }
-    std::stable_sort(g.keys.begin(), g.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    v = std::move(g);
-}
-
-Color Gradient::Evaluate(float t) const {
-    if (keys.empty()) return {};
-    if (t <= keys.front().time) return keys.front().color;
-    if (t >= keys.back().time) return keys.back().color;
-    for (size_t i = 1; i < keys.size(); ++i) {
-        if (t <= keys[i].time) {
-            const float span = keys[i].time - keys[i - 1].time;
-            const float u = span > 0.f ? (t - keys[i - 1].time) / span : 1.f;
-            return Color::Lerp(keys[i - 1].color, keys[i].color, u);
-        }
-    }
-    return keys.back().color;
-}
-
-GameObject* ResolveRefObject(const json& j, const ReadContext& c) {
-    if (j.is_null()) return nullptr;
-    if (!j.is_string()) throw FieldError("expected a reference (an object path text or null), found " + JsonKind(j));
-    const std::string path = j.get<std::string>();
-    GameObject* o = c.ResolvePath(path);
-    if (!o) throw FieldError("reference to '" + path + "' names no object in this file");
-    return o;
-}
-
-void FieldTraits<ObjRef>::Read(ObjRef& v, const json& j, const ReadContext& c) { v = ResolveRefObject(j, c); }
-
-void FieldTraits<Template>::Read(Template& v, const json& j, const ReadContext& c) {
-    if (j.is_null()) {
-        v = {};
-        return;
-    }
-    if (!j.is_string()) throw FieldError("expected a template path text, found " + JsonKind(j));
-    v = c.LoadTemplate(j.get<std::string>());
-}
-
-void FieldTraits<Event>::Read(Event& v, const json& j, const ReadContext& c) {
+// The bound calls of an event. With `passValue`, a call to a bool operation authored without "arg"
+// takes the event's value (its entry is true) instead of an authored argument.
+void ReadBoundCalls(std::vector<Event::Bound>& out, std::vector<bool>* passValue, const json& j, const ReadContext& c) {
     if (!j.is_array()) throw FieldError("expected a list of bound calls, found " + JsonKind(j));
-    Event e;
+    std::vector<Event::Bound> calls;
+    std::vector<bool> pass;
     for (size_t i = 0; i < j.size(); ++i) {
         const json& b = j[i];
         const std::string at = "[" + std::to_string(i) + "]: ";
+        bool takesValue = false;
+        if (passValue && b.is_object() && !b.contains("arg") && b.contains("component") && b.contains("op") &&
+            b["component"].is_string() && b["op"].is_string())
+            if (const TypeInfo* t = Registry::Find(b["component"].get<std::string>()))
+                if (const OpInfo* op = t->FindOp(b["op"].get<std::string>()); op && op->arg == OpArg::Bool)
+                    takesValue = true;
+        pass.push_back(takesValue);
         if (!b.is_object() || !b.contains("target") || !b.contains("component") || !b.contains("op"))
             throw FieldError(at + "a bound call needs \"target\", \"component\" and \"op\"");
         for (auto it = b.begin(); it != b.end(); ++it)
             if (it.key() != "target" && it.key() != "component" && it.key() != "op" && it.key() != "arg")
                 throw FieldError(at + "unknown key '" + it.key() + "'");
-        GameObject* target = ResolveRefObject(b["target"], c);
+        GameObject* target = FieldRead::ObjectRef(FieldValue(b["target"]), c);
         if (!target) throw FieldError(at + "a bound call needs a target");
         if (!b["component"].is_string()) throw FieldError(at + "\"component\" must be a text");
         if (!b["op"].is_string()) throw FieldError(at + "\"op\" must be a text");
@@ -153,7 +117,7 @@ void FieldTraits<Event>::Read(Event& v, const json& j, const ReadContext& c) {
         bound.arg.kind = op->arg;
         const bool hasArg = b.contains("arg");
         if (op->arg == OpArg::None && hasArg) throw FieldError(at + opName + " takes no argument");
-        if (op->arg != OpArg::None) {
+        if (op->arg != OpArg::None && !takesValue) {
             if (!hasArg) throw FieldError(at + opName + " needs an argument");
             const json& a = b["arg"];
             bool ok = true;
@@ -174,34 +138,151 @@ void FieldTraits<Event>::Read(Event& v, const json& j, const ReadContext& c) {
             }
             if (!ok) throw FieldError(at + "wrong argument type for " + opName + ": " + JsonKind(a));
         }
-        e.bound.push_back(std::move(bound));
+        calls.push_back(std::move(bound));
     }
-    v.bound = std::move(e.bound);
+    out = std::move(calls);
+    if (passValue) *passValue = std::move(pass);
+}
+}  // namespace
+
+void FieldRead::Bool(bool& v, const FieldValue& value) {
+    const json& j = value.json;
+    if (!j.is_boolean()) throw FieldError("expected true or false, found " + JsonKind(j));
+    v = j.get<bool>();
 }
 
-void FieldTraits<Event>::Copy(const Event& s, Event& d, const CloneMap& m) {
-    d.bound = s.bound;
-    for (auto& b : d.bound) b.target = Ref<Component>::FromId(m.MapComponent(b.target.GetId()));
+uint64_t FieldRead::Integer(const FieldValue& value, int64_t min, uint64_t max) {
+    const json& j = value.json;
+    if (!j.is_number_integer()) throw FieldError("expected a whole number, found " + JsonKind(j));
+    // A value the field cannot hold would wrap silently into a different number.
+    const bool fits = j.is_number_unsigned()
+                          ? j.get<uint64_t>() <= max
+                          : j.get<int64_t>() >= min && (j.get<int64_t>() < 0 || static_cast<uint64_t>(j.get<int64_t>()) <= max);
+    if (!fits) throw FieldError(j.dump() + " is out of range");
+    return j.is_number_unsigned() ? j.get<uint64_t>() : static_cast<uint64_t>(j.get<int64_t>());
 }
 
-int Event::AddListener(std::function<void()> fn) {
-    m_listeners.push_back({++m_next, std::move(fn)});
-    return m_next;
+float FieldRead::Float(const FieldValue& value) { return Floating<float>(value.json); }
+double FieldRead::Double(const FieldValue& value) { return Floating<double>(value.json); }
+
+void FieldRead::Text(std::string& v, const FieldValue& value) {
+    const json& j = value.json;
+    if (!j.is_string()) throw FieldError("expected a text, found " + JsonKind(j));
+    v = j.get<std::string>();
 }
 
-void Event::RemoveListener(int id) {
-    std::erase_if(m_listeners, [id](auto& l) { return l.first == id; });
+int FieldRead::Enum(const FieldValue& value, const std::type_info& type) {
+    const json& j = value.json;
+    const auto* names = Registry::EnumTable(type);
+    if (!names) throw FieldError("enumeration has no registered names");
+    if (!j.is_string()) throw FieldError("expected an enumerator name, found " + JsonKind(j));
+    const std::string s = j.get<std::string>();
+    for (auto& [n, val] : *names)
+        if (n == s) return val;
+    std::string all;
+    for (auto& [n, val] : *names) all += (all.empty() ? "" : ", ") + n;
+    throw FieldError("unknown enumerator '" + s + "' (one of: " + all + ")");
 }
 
-void Event::RemoveAllListeners() { m_listeners.clear(); }
+GameObject* FieldRead::ObjectRef(const FieldValue& value, const ReadContext& c) {
+    const json& j = value.json;
+    if (j.is_null()) return nullptr;
+    if (!j.is_string()) throw FieldError("expected a reference (an object path text or null), found " + JsonKind(j));
+    const std::string path = j.get<std::string>();
+    GameObject* o = c.ResolvePath(path);
+    if (!o) throw FieldError("reference to '" + path + "' names no object in this file");
+    return o;
+}
 
-void Event::Invoke() const {
-    // Copies: a call may add or remove listeners, or destroy the control.
-    auto bounds = bound;
-    auto listeners = m_listeners;
-    for (auto& b : bounds)
-        if (Component* c = b.target.Get()) b.op->call(*c, b.arg);
-    for (auto& l : listeners) l.second();
+bool FieldRead::ComponentRef(const FieldValue& value, const ReadContext& c, FunctionRef<bool(GameObject&)> find) {
+    GameObject* o = ObjectRef(value, c);
+    if (!o) return false;
+    if (!find(*o)) throw FieldError("object '" + value.json.get<std::string>() + "' has no component of the field's type");
+    return true;
+}
+
+void FieldRead::List(const FieldValue& value, FunctionRef<void(size_t)> resize,
+                     FunctionRef<void(size_t, const FieldValue&)> item) {
+    const json& j = value.json;
+    if (!j.is_array()) throw FieldError("expected a list, found " + JsonKind(j));
+    resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+        try {
+            item(i, FieldValue(j[i]));
+        } catch (const FieldError& e) {
+            throw FieldError("[" + std::to_string(i) + "]: " + e.what());
+        }
+    }
+}
+
+void FieldRead::Record(const FieldValue& value, FunctionRef<bool(std::string_view, const FieldValue&)> field) {
+    const json& j = value.json;
+    if (!j.is_object()) throw FieldError("expected an object, found " + JsonKind(j));
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool found = false;
+        try {
+            found = field(it.key(), FieldValue(it.value()));
+        } catch (const FieldError& err) {
+            throw FieldError("." + it.key() + ": " + err.what());
+        }
+        if (!found) throw FieldError("unknown field '" + it.key() + "'");
+    }
+}
+
+bool FieldRead::AssetPath(std::string& path, const FieldValue& value, const char* expected) {
+    const json& j = value.json;
+    if (j.is_null()) return false;
+    if (!j.is_string()) throw FieldError(std::string("expected ") + expected + ", found " + JsonKind(j));
+    path = j.get<std::string>();
+    return true;
+}
+
+template <>
+void PlainFieldTraits<Vec2>::Read(Vec2& v, const FieldValue& j, const ReadContext&) {
+    auto n = Numbers(j.json, 2, 2, "a 2-vector [x, y]");
+    v = {n[0], n[1]};
+}
+
+template <>
+void PlainFieldTraits<Vec3>::Read(Vec3& v, const FieldValue& j, const ReadContext&) {
+    auto n = Numbers(j.json, 3, 3, "a 3-vector [x, y, z]");
+    v = {n[0], n[1], n[2]};
+}
+
+template <>
+void PlainFieldTraits<Color>::Read(Color& v, const FieldValue& j, const ReadContext&) { v = ParseColor(j.json); }
+
+template <>
+void PlainFieldTraits<Gradient>::Read(Gradient& v, const FieldValue& value, const ReadContext&) {
+    const json& j = value.json;
+    if (!j.is_array() || j.empty()) throw FieldError("expected a list of {\"time\", \"color\"} keys");
+    Gradient g;
+    for (auto& k : j) {
+        if (!k.is_object() || !k.contains("time") || !k.contains("color") || !k["time"].is_number())
+            throw FieldError("a gradient key needs a \"time\" number and a \"color\"");
+        g.keys.push_back({Float(k["time"], "a gradient key time"), ParseColor(k["color"])});
+    }
+    std::stable_sort(g.keys.begin(), g.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    v = std::move(g);
+}
+
+template <>
+void PlainFieldTraits<Template>::Read(Template& v, const FieldValue& value, const ReadContext& c) {
+    const json& j = value.json;
+    if (j.is_null()) {
+        v = {};
+        return;
+    }
+    if (!j.is_string()) throw FieldError("expected a template path text, found " + JsonKind(j));
+    v = c.LoadTemplate(j.get<std::string>());
+}
+
+void FieldTraits<Event>::Read(Event& v, const FieldValue& j, const ReadContext& c) {
+    ReadBoundCalls(v.bound, nullptr, j.json, c);
+}
+
+void FieldTraits<BoolEvent>::Read(BoolEvent& v, const FieldValue& j, const ReadContext& c) {
+    ReadBoundCalls(v.bound, &v.passValue, j.json, c);
 }
 
 // ---- JSON --------------------------------------------------------------------------------------
@@ -416,7 +497,7 @@ public:
                 const FieldInfo* f = type->FindField(it.key());
                 if (!f) Fail(p.objectPath, "component " + p.typeName + ": unknown field '" + it.key() + "'");
                 try {
-                    f->read(*p.component, it.value(), *this);
+                    f->read(*p.component, FieldValue(it.value()), *this);
                 } catch (const FieldError& e) {
                     Fail(p.objectPath, "component " + p.typeName + ", field " + it.key() + ": " + e.what());
                 }
@@ -456,15 +537,15 @@ private:
         }
         Vec3 v;
         if (entry.contains("position")) {
-            FieldTraits<Vec3>::Read(v, entry["position"], ctx);
+            FieldTraits<Vec3>::Read(v, FieldValue(entry["position"]), ctx);
             o.transform().LocalPosition(v);
         }
         if (entry.contains("rotation")) {
-            FieldTraits<Vec3>::Read(v, entry["rotation"], ctx);
+            FieldTraits<Vec3>::Read(v, FieldValue(entry["rotation"]), ctx);
             o.transform().LocalEulerAngles(v);
         }
         if (entry.contains("scale")) {
-            FieldTraits<Vec3>::Read(v, entry["scale"], ctx);
+            FieldTraits<Vec3>::Read(v, FieldValue(entry["scale"]), ctx);
             o.transform().LocalScale(v);
         }
     }

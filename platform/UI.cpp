@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/SceneData.h"
 
 namespace Platform {
 
@@ -34,74 +35,19 @@ void Screen::SetSize(int width, int height) {
     ++g_screenVersion;
 }
 
-// ---- sprites and bool events --------------------------------------------------------------------
+// ---- sprites --------------------------------------------------------------------
 
-void FieldTraits<Sprite>::Read(Sprite& v, const nlohmann::json& j, const ReadContext&) {
-    if (j.is_null()) {
+void FieldTraits<Sprite>::Read(Sprite& v, const FieldValue& j, const ReadContext&) {
+    std::string path;
+    if (!FieldRead::AssetPath(path, j, "a sprite path text or null")) {
         v = Sprite();
         return;
     }
-    if (!j.is_string()) throw FieldError("expected a sprite path text or null, found " + JsonKind(j));
-    const std::string path = j.get<std::string>();
     // Checked only against a folder on disk: in-memory libraries of tests carry no images.
     if (Engine::HasCurrent())
         if (SceneLibrary* lib = Engine::Current().Library(); lib && !lib->AssetsDir().empty() && !lib->Exists(path))
             throw FieldError("no sprite '" + path + "' in the assets folder");
     v = Sprite(path);
-}
-
-int BoolEvent::AddListener(std::function<void(bool)> fn) {
-    m_listeners.push_back({++m_next, std::move(fn)});
-    return m_next;
-}
-void BoolEvent::RemoveListener(int id) {
-    std::erase_if(m_listeners, [id](auto& l) { return l.first == id; });
-}
-void BoolEvent::RemoveAllListeners() { m_listeners.clear(); }
-
-void BoolEvent::Invoke(bool value) const {
-    // Copies: a call may add or remove listeners, or destroy the control.
-    auto bounds = bound;
-    auto pass = passValue;
-    auto listeners = m_listeners;
-    for (size_t i = 0; i < bounds.size(); ++i) {
-        Component* c = bounds[i].target.Get();
-        if (!c || !bounds[i].op) continue;
-        OpArg arg = bounds[i].arg;
-        if (i < pass.size() && pass[i]) arg.b = value;
-        bounds[i].op->call(*c, arg);
-    }
-    for (auto& l : listeners) l.second(value);
-}
-
-void FieldTraits<BoolEvent>::Read(BoolEvent& v, const nlohmann::json& j, const ReadContext& c) {
-    // A call to a bool operation without "arg" takes the event's value: give it a placeholder
-    // argument for the plain event reader and remember to pass the value instead.
-    nlohmann::json calls = j;
-    std::vector<bool> pass;
-    if (calls.is_array()) {
-        for (auto& b : calls) {
-            bool dynamic = false;
-            if (b.is_object() && !b.contains("arg") && b.contains("component") && b.contains("op") &&
-                b["component"].is_string() && b["op"].is_string())
-                if (const TypeInfo* t = Registry::Find(b["component"].get<std::string>()))
-                    if (const OpInfo* op = t->FindOp(b["op"].get<std::string>()); op && op->arg == OpArg::Bool) {
-                        b["arg"] = false;
-                        dynamic = true;
-                    }
-            pass.push_back(dynamic);
-        }
-    }
-    Event e;
-    FieldTraits<Event>::Read(e, calls, c);
-    v.bound = std::move(e.bound);
-    v.passValue = std::move(pass);
-}
-
-void FieldTraits<BoolEvent>::Copy(const BoolEvent& s, BoolEvent& d, const CloneMap& m) {
-    d.bound = s.bound;
-    d.passValue = s.passValue;
-    for (auto& b : d.bound) b.target = Ref<Component>::FromId(m.MapComponent(b.target.GetId()));
 }
 
 // ---- canvas -------------------------------------------------------------------------------------------
@@ -564,7 +510,7 @@ void RegisterUIComponents() {
     if (auto* info = const_cast<TypeInfo*>(Registry::Find(typeid(RectTransform))); info && !info->FindField("anchoredPosition"))
         info->fields.push_back(
             {"anchoredPosition",
-             [](Component& c, const nlohmann::json& j, const ReadContext& ctx) {
+             [](Component& c, const FieldValue& j, const ReadContext& ctx) {
                  auto& rt = static_cast<RectTransform&>(c);
                  Vec2 v;
                  FieldTraits<Vec2>::Read(v, j, ctx);

@@ -20,8 +20,8 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
+#include "platform/Event.h"
 #include "platform/Registry.h"
-#include "platform/SceneData.h"
 
 namespace Platform {
 
@@ -57,32 +57,8 @@ struct Sprite {
 template <>
 struct FieldTraits<Sprite> {
     // A path text or null; a library on disk must hold the file.
-    static void Read(Sprite& v, const nlohmann::json& j, const ReadContext&);
+    static void Read(Sprite& v, const FieldValue& j, const ReadContext&);
     static void Copy(const Sprite& s, Sprite& d, const CloneMap&) { d = s; }
-};
-
-// An event carrying a bool (a toggle's change). Bound calls to an operation that takes a bool and
-// were authored without "arg" receive the event's value; the others get their authored argument.
-class BoolEvent {
-public:
-    int AddListener(std::function<void(bool)> fn);
-    void RemoveListener(int id);
-    void RemoveAllListeners();
-    void Invoke(bool value) const;
-    int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
-
-    std::vector<Event::Bound> bound;
-    std::vector<bool> passValue;  // per bound call: gets the event's value
-
-private:
-    std::vector<std::pair<int, std::function<void(bool)>>> m_listeners;
-    int m_next = 0;
-};
-
-template <>
-struct FieldTraits<BoolEvent> {
-    static void Read(BoolEvent& v, const nlohmann::json& j, const ReadContext& c);
-    static void Copy(const BoolEvent& s, BoolEvent& d, const CloneMap& m);
 };
 
 // ---- canvas and layout ------------------------------------------------------------------------

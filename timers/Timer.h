@@ -7,7 +7,7 @@
 
 #include "platform/Component.h"
 #include "platform/Handle.h"
-#include "platform/SceneData.h"
+#include "platform/Math.h"
 #include "platform/UI.h"
 
 class ScaleAnimation;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
+#include "platform/Event.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/SceneData.h"

@@ -1,0 +1,64 @@
+#pragma once
+// The controls' events: calls bound to operations in scene data, plus listeners added in code.
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+
+namespace Platform {
+
+// A list of calls made when a control fires: operations bound in scene data, plus listeners added
+// in code. Bound calls go first, in authored order.
+class Event {
+public:
+    struct Bound {
+        Ref<Component> target;
+        const OpInfo* op = nullptr;
+        OpArg arg;
+    };
+    int AddListener(std::function<void()> fn);
+    void RemoveListener(int id);
+    void RemoveAllListeners();
+    void Invoke() const;
+    int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
+
+    std::vector<Bound> bound;
+
+private:
+    std::vector<std::pair<int, std::function<void()>>> m_listeners;
+    int m_next = 0;
+};
+
+// An event carrying a bool (a toggle's change). Bound calls to an operation that takes a bool and
+// were authored without "arg" receive the event's value; the others get their authored argument.
+class BoolEvent {
+public:
+    int AddListener(std::function<void(bool)> fn);
+    void RemoveListener(int id);
+    void RemoveAllListeners();
+    void Invoke(bool value) const;
+    int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
+
+    std::vector<Event::Bound> bound;
+    std::vector<bool> passValue;  // per bound call: gets the event's value
+
+private:
+    std::vector<std::pair<int, std::function<void(bool)>>> m_listeners;
+    int m_next = 0;
+};
+
+// Authored as a list of bound calls: {"target": path, "component": type, "op": name, "arg": value}.
+template <>
+struct FieldTraits<Event> {
+    static void Read(Event& v, const FieldValue& j, const ReadContext& c);
+    static void Copy(const Event& s, Event& d, const CloneMap& m);
+};
+template <>
+struct FieldTraits<BoolEvent> {
+    static void Read(BoolEvent& v, const FieldValue& j, const ReadContext& c);
+    static void Copy(const BoolEvent& s, BoolEvent& d, const CloneMap& m);
+};
+
+}  // namespace Platform
