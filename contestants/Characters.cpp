@@ -5,10 +5,10 @@
 #include "contestants/CharactersManager.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
+#include "platform/Graphics.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
-#include "platform/UI.h"
 #include "player/Regdolle.h"
 
 using namespace Platform;

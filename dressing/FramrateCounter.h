@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
-#include "platform/UI.h"
 
 class FramrateCounter : public Platform::Component {
 public:

@@ -2,11 +2,11 @@
 
 #include "level/GameController.h"
 #include "platform/Engine.h"
+#include "platform/Graphics.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
 #include "platform/Rendering.h"
 #include "platform/Tween.h"
-#include "platform/UI.h"
 #include "player/PlayerControlle.h"
 #include "timers/Timer.h"
 

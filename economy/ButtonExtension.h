@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/UI.h"
+#include "platform/Controls.h"
 
 struct ButtonExtension {
     // The type comes from `_param` alone, so any callable taking it will do. Returns the

@@ -7,12 +7,12 @@
 
 #include "level/Key.h"
 #include "platform/Engine.h"
+#include "platform/Graphics.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
 #include "platform/SceneData.h"
 #include "platform/Tween.h"
-#include "platform/UI.h"
 
 using namespace Platform;
 

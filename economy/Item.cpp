@@ -4,11 +4,12 @@
 
 #include "economy/CoinsManager.h"
 #include "economy/StoreManager.h"
+#include "platform/Controls.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Graphics.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
-#include "platform/UI.h"
 
 using namespace Platform;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
-#include "platform/UI.h"
 
 class LevelProgress : public Platform::Component {
 public:

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Controls.h"
 #include "platform/Handle.h"
-#include "platform/UI.h"
 
 class Pagination : public Platform::Component {
 public:

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Controls.h"
 #include "platform/Easing.h"
+#include "platform/EventSystem.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
-#include "platform/UI.h"
 
 class SettingsMenuItem;
 

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "platform/Component.h"
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
-#include "platform/UI.h"
 
 class SettingsMenu;
 

@@ -2,8 +2,9 @@
 // One tab of a tab group: a click on it makes it the chosen tab, the pointer leaving it recolours
 // the others.
 #include "platform/Component.h"
+#include "platform/EventSystem.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
-#include "platform/UI.h"
 
 class TapGroup;
 

@@ -2,8 +2,8 @@
 
 #include "economy/Tap.h"
 #include "platform/Engine.h"
+#include "platform/Graphics.h"
 #include "platform/Registry.h"
-#include "platform/UI.h"
 
 using namespace Platform;
 

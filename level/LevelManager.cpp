@@ -12,7 +12,6 @@
 #include "platform/Registry.h"
 #include "platform/Rendering.h"
 #include "platform/Tween.h"
-#include "platform/UI.h"
 #include "player/PlayerControlle.h"
 
 using namespace Platform;

@@ -3,8 +3,8 @@
 // runner unhurt, else that they moved while the board read red (the runner was shot). Each showing
 // of the page reads the running level anew.
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
-#include "platform/UI.h"
 
 class LossReason : public Platform::Component {
 public:

@@ -3,8 +3,8 @@
 // pressed, and opens the skin shop's panel.
 #include "framework/menu/Page.h"
 #include "platform/GameObject.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
-#include "platform/UI.h"
 
 class MenuPage : public KestrelCore::Menu::Page {
 public:

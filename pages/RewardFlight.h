@@ -7,10 +7,10 @@
 
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
 #include "platform/SceneData.h"
 #include "platform/Sequence.h"
-#include "platform/UI.h"
 
 class WinPage;
 

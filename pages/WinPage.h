@@ -3,9 +3,9 @@
 // showing that follows no win pays one of its own), and carries the player on to the next level
 // behind the loading page.
 #include "framework/menu/Page.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
 #include "platform/Sequence.h"
-#include "platform/UI.h"
 
 class WinPage : public KestrelCore::Menu::Page {
 public:

@@ -61,6 +61,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AnimatedProperties.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Registry.h"
@@ -70,17 +71,6 @@ namespace Platform {
 
 class Engine;
 class SceneLibrary;
-
-// Named float properties a component offers to animation clips (a UI element's alpha and scale,
-// say). The animator finds a channel by name on the components of a bone and then sets it by index.
-class AnimatedProperties {
-public:
-    virtual ~AnimatedProperties() = default;
-    // The channel of this name, or -1 when this component has none.
-    virtual int FindAnimatedFloat(std::string_view name) const = 0;
-    virtual float GetAnimatedFloat(int channel) const = 0;
-    virtual void SetAnimatedFloat(int channel, float value) = 0;
-};
 
 // One clip: keyframed curves, each for a property of a bone by path.
 struct AnimationClip {

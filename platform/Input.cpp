@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
+#include "platform/EventSystem.h"
 #include "platform/Log.h"
-#include "platform/UI.h"
 
 namespace Platform {
 

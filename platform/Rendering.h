@@ -9,8 +9,8 @@
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Graphics.h"
 #include "platform/Math.h"
-#include "platform/UI.h"
 
 namespace Platform {
 

@@ -3,8 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "platform/Engine.h"
+#include "platform/Graphics.h"
 #include "platform/Registry.h"
-#include "platform/UI.h"
 #include "player/PlayerControlle.h"
 
 using namespace Platform;

@@ -1,10 +1,10 @@
 #include "player/SpeedController.h"
 
+#include "platform/Graphics.h"
 #include "platform/Log.h"
 #include "platform/Math.h"
 #include "platform/Registry.h"
 #include "platform/Tween.h"
-#include "platform/UI.h"
 
 using namespace Platform;
 

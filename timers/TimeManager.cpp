@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/Graphics.h"
 #include "platform/Registry.h"
-#include "platform/UI.h"
 
 using namespace Platform;
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
-#include "platform/UI.h"
 
 class ScaleAnimation;
 

@@ -1,8 +1,8 @@
 #include "tween/ColorTween.h"
 
+#include "platform/Graphics.h"
 #include "platform/Registry.h"
 #include "platform/Rendering.h"
-#include "platform/UI.h"
 
 using namespace Platform;
 

@@ -1,7 +1,7 @@
 #include "tween/FloatTween.h"
 
+#include "platform/Graphics.h"
 #include "platform/Registry.h"
-#include "platform/UI.h"
 
 using namespace Platform;
 
