@@ -11,7 +11,8 @@
 // window) inside the swap, which with vsync off never waits for the display. So draw = Render()
 // ("submit_ms": walking the scene and issuing the calls, with whatever the driver does on this
 // thread meanwhile) + the swap ("swap_ms"). Times are wall time: a software rasteriser works on
-// threads of its own. On SDL's offscreen driver (no DISPLAY) the swap need not wait for the frame:
+// threads of its own; "cpu_ms" is the CPU time of all the process's threads a frame, which a busy
+// machine stretches less than the wall time, and "fragments" the fragments the meshes shaded. On SDL's offscreen driver (no DISPLAY) the swap need not wait for the frame:
 // the figures in docs/performance.md are from a window under Xvfb.
 //
 // Without any window (no display and no offscreen GL) the benchmarks are skipped with an error
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +41,14 @@ constexpr int kContestants = 60;
 constexpr int kRunFrames = 180;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The CPU time of the whole process, every thread's: the rasteriser's threads do most of a
+// frame's work, and their CPU time holds when a busy machine stretches the wall time.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Wraps the desktop renderer and adds up the wall time of its Render() calls, so that a frame's
 // drawing can be told apart from the rest of Engine::Frame.
@@ -93,7 +103,13 @@ void ReportScene(benchmark::State& state, const RunningLevel& rig) {
     for (MeshRenderer* m : rig.engine->FindObjectsOfType<MeshRenderer>())
         meshes += m->IsActiveAndEnabled() ? 1 : 0;
     state.counters["meshes"] = meshes;
+    // One more frame, its shaded fragments counted (the count waits for the rasteriser).
+    rig.gl->SetCountFragments(true);
+    rig.gl->Render();
+    rig.window->Swap();
+    rig.gl->SetCountFragments(false);
     const GlRenderer::FrameStats& drawn = rig.gl->LastFrame();
+    state.counters["fragments"] = static_cast<double>(drawn.fragments);
     state.counters["meshes_drawn"] = drawn.meshes;
     state.counters["culled"] = drawn.culled;
     state.counters["draw_calls"] = drawn.drawCalls;
@@ -109,13 +125,16 @@ void BM_RenderLevelDraw(benchmark::State& state) {
         return;
     }
     double swap = 0.0;
+    const double cpuStart = ProcessSeconds();
     for (auto _ : state) {
         renderer->Render();
         const Clock::time_point start = Clock::now();
         rig.window->Swap();
         swap += Seconds(Clock::now() - start);
     }
+    const double cpu = ProcessSeconds() - cpuStart;
     const double submit = renderer->TakeSeconds();
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["submit_ms"] = benchmark::Counter(submit * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["swap_ms"] = benchmark::Counter(swap * 1e3, benchmark::Counter::kAvgIterations);
     ReportScene(state, rig);
@@ -138,11 +157,14 @@ void BM_RenderLevelVsFloor(benchmark::State& state) {
     GlRenderer& gl = *rig.gl;
     gl.Render();
     gl.CaptureMergedWorld();
+    double oursCpu = 0.0, floorCpu = 0.0;
     const auto drawn = [&](bool merged) {
         gl.SetDrawMerged(merged);
+        const double cpuStart = ProcessSeconds();
         const Clock::time_point start = Clock::now();
         gl.Render();
         rig.window->Swap();
+        (merged ? floorCpu : oursCpu) += ProcessSeconds() - cpuStart;
         return Seconds(Clock::now() - start);
     };
     double ours = 0.0, floor = 0.0;
@@ -150,6 +172,8 @@ void BM_RenderLevelVsFloor(benchmark::State& state) {
         ours += drawn(false);
         floor += drawn(true);
     }
+    state.counters["cpu_ms"] = benchmark::Counter(oursCpu * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["floor_cpu_ms"] = benchmark::Counter(floorCpu * 1e3, benchmark::Counter::kAvgIterations);
     gl.SetDrawMerged(false);
     gl.Render();
     rig.window->Swap();

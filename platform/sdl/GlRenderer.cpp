@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -44,28 +46,25 @@ layout(location = 2) in mat4 aModel;
 layout(location = 6) in mat3 aNormalMatrix;
 layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-flat out vec4 vColor;
+out vec4 vColor;
 void main() {
     vec3 w = (aModel * vec4(aPos, 1.0)).xyz;
-    vNormal = aNormalMatrix * aNormal;
-    vColor = aColor;
+    // Lit at the vertices: a software rasteriser pays for every fragment's work, and the boxes
+    // that make up most of the picture have flat faces, lit alike at every point.
+    vec3 n = normalize(aNormalMatrix * aNormal);
+    // One sun from above, behind the camera's shoulder, and a sky/ground ambient.
+    vec3 toSun = normalize(vec3(0.35, 0.85, -0.4));
+    float diffuse = max(dot(n, toSun), 0.0);
+    float ambient = 0.42 + 0.12 * n.y;
+    vColor = vec4(aColor.rgb * min(ambient + 0.62 * diffuse, 1.15), aColor.a);
     gl_Position = uViewProj * vec4(Bend(w), 1.0);
 }
 )";
 
 constexpr const char* kMeshFragment = R"(
-in vec3 vNormal;
-flat in vec4 vColor;
+in vec4 vColor;
 out vec4 fragColor;
-void main() {
-    vec3 n = normalize(vNormal);
-    // One sun from above, behind the camera's shoulder, and a sky/ground ambient.
-    vec3 toSun = normalize(vec3(0.35, 0.85, -0.4));
-    float diffuse = max(dot(n, toSun), 0.0);
-    float ambient = 0.42 + 0.12 * n.y;
-    fragColor = vec4(vColor.rgb * min(ambient + 0.62 * diffuse, 1.15), vColor.a);
-}
+void main() { fragColor = vColor; }
 )";
 
 // Vertex attribute locations of the mesh program.
@@ -295,6 +294,7 @@ bool GlRenderer::Init(std::string& reason) {
     m_distanceId = Shader::PropertyToID("_Distance");
     m_meshDraws.reserve(1024);
     m_instances.reserve(1024);
+    m_sceneOrder.reserve(1024);
     m_solid.reserve(1024);
     m_seeThrough.reserve(64);
     m_worldQuads.reserve(256);
@@ -320,6 +320,7 @@ GlRenderer::~GlRenderer() {
         glDeleteVertexArrays(1, &b.vao);
     }
     glDeleteBuffers(1, &m_instanceVbo);
+    if (m_fragmentQuery) glDeleteQueries(1, &m_fragmentQuery);
     glDeleteBuffers(1, &m_mergedVbo);
     glDeleteBuffers(1, &m_mergedIbo);
     glDeleteVertexArrays(1, &m_mergedVao);
@@ -489,7 +490,9 @@ void GlRenderer::Render() {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) {
-        m_viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
+        const glm::mat4 view = camera->ViewMatrix();
+        m_viewProj = camera->ProjectionMatrix() * view;
+        m_viewMirrored = glm::determinant(glm::mat3(view)) < 0.f;
         m_cameraPos = camera->transform().Position();
     }
 
@@ -539,19 +542,30 @@ void GlRenderer::DrawWorld(const Camera& camera) {
     // Solid meshes first, then see-through ones over them.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);  // the view flips handedness; closed primitives need no culling
     glUseProgram(m_meshProgram);
+    const bool countFragments = m_countFragments && Gl::kCountsSamples;
+    if (countFragments) {
+        if (!m_fragmentQuery) glGenQueries(1, &m_fragmentQuery);
+        glBeginQuery(Gl::kSamplesQuery, m_fragmentQuery);
+    }
     if (m_drawMerged) {
         DrawMerged();
     } else {
         PrepareMeshes();
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        DrawMeshRuns(m_solid);
+        DrawMeshRuns(m_solid, true);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        DrawMeshRuns(m_seeThrough);
+        DrawMeshRuns(m_seeThrough, false);
+    }
+    CullBackFaces(false);
+    if (countFragments) {
+        glEndQuery(Gl::kSamplesQuery);
+        GLuint passed = 0;
+        glGetQueryObjectuiv(m_fragmentQuery, GL_QUERY_RESULT, &passed);
+        m_stats.fragments = static_cast<long>(passed);
     }
 
     // Sprites, world texts and particles: blended, depth-tested, not hiding what is behind them.
@@ -633,6 +647,11 @@ int GlRenderer::BoxSlot(int cellsX, int cellsY, int cellsZ) {
 
 namespace {
 
+// A slot's mesh encloses a volume: every box, and the closed primitives.
+bool SlotIsClosed(int slot, int primitiveCount) {
+    return slot >= primitiveCount || IsClosed(static_cast<PrimitiveMesh>(slot));
+}
+
 MeshData SlotMesh(int slot, int primitiveCount) {
     if (slot < primitiveCount) return BuildPrimitiveMesh(static_cast<PrimitiveMesh>(slot));
     const int code = slot - primitiveCount;
@@ -697,7 +716,7 @@ bool GlRenderer::OffScreen(Vec3 lo, Vec3 hi) const {
 }
 
 void GlRenderer::PrepareMeshes() {
-    m_instances.clear();
+    m_sceneOrder.clear();
     m_solid.clear();
     m_seeThrough.clear();
     const float curvature = std::max(std::abs(m_curvature.x), std::abs(m_curvature.y));
@@ -720,28 +739,64 @@ void GlRenderer::PrepareMeshes() {
                 slot = BoxSlot(c.x, c.y, c.z);
             }
         }
-        const Visible v{slot, static_cast<uint32_t>(m_instances.size())};
-        m_instances.push_back({d.model, glm::transpose(glm::inverse(m3)), d.color});
+        const Vec3 toCentre = (lo + hi) * 0.5f - m_cameraPos;
+        const Visible v{slot, static_cast<uint32_t>(m_sceneOrder.size()), glm::dot(toCentre, toCentre),
+                        glm::determinant(m3) < 0.f};
+        m_sceneOrder.push_back({d.model, glm::transpose(glm::inverse(m3)), d.color});
         (d.color.a < 0.999f ? m_seeThrough : m_solid).push_back(v);
     }
-    m_stats.meshes = static_cast<int>(m_instances.size());
-    // Solid meshes grouped by mesh, one instanced draw each (the depth test makes their order
-    // immaterial); see-through ones keep the scene's order, which their blending depends on.
-    if (!m_fullDetail)
-        std::sort(m_solid.begin(), m_solid.end(), [](const Visible& a, const Visible& b) {
-            return a.slot != b.slot ? a.slot < b.slot : a.instance < b.instance;
+    m_stats.meshes = static_cast<int>(m_sceneOrder.size());
+    // Solid meshes grouped by mesh, one instanced draw each, nearest first: the meshes nearest the
+    // camera first and, within a mesh, near instances before far ones, so that the depth test
+    // turns away the fragments of what lies behind before they are shaded (a software rasteriser
+    // shades every fragment that passes). Behind everything the long ground pieces come last.
+    // See-through meshes keep the scene's order, which their blending depends on.
+    if (!m_fullDetail) {
+        float nearest[kSlotCount];
+        std::fill(std::begin(nearest), std::end(nearest), std::numeric_limits<float>::max());
+        for (const Visible& v : m_solid) nearest[v.slot] = std::min(nearest[v.slot], v.distance);
+        std::sort(m_solid.begin(), m_solid.end(), [&nearest](const Visible& a, const Visible& b) {
+            if (a.slot != b.slot)
+                return nearest[a.slot] != nearest[b.slot] ? nearest[a.slot] < nearest[b.slot] : a.slot < b.slot;
+            if (a.mirrored != b.mirrored) return b.mirrored;
+            return a.distance != b.distance ? a.distance < b.distance : a.instance < b.instance;
         });
+    }
+    // The instances in the order they are drawn, each mesh's one run.
+    m_instances.clear();
+    for (std::vector<Visible>* list : {&m_solid, &m_seeThrough})
+        for (Visible& v : *list) {
+            const Instance& instance = m_sceneOrder[v.instance];
+            v.instance = static_cast<uint32_t>(m_instances.size());
+            m_instances.push_back(instance);
+        }
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(Instance)),
                  m_instances.data(), GL_STREAM_DRAW);
 }
 
-void GlRenderer::DrawMeshRuns(const std::vector<Visible>& list) {
-    // A run: meshes of one slot whose instances follow each other in the instance buffer.
+void GlRenderer::CullBackFaces(bool on, bool mirrored) {
+    if (!on) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    // Meshes are wound counter-clockwise seen from outside; a view or a placement that turns the
+    // handedness shows them clockwise on screen, both together counter-clockwise again.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(m_viewMirrored != mirrored ? GL_CW : GL_CCW);
+}
+
+void GlRenderer::DrawMeshRuns(const std::vector<Visible>& list, bool solid) {
+    // A run: meshes of one slot, alike mirrored, whose instances follow each other in the instance
+    // buffer. Closed solid meshes leave out their faces turned away: the rasteriser never fills
+    // the back of a box that its front hides.
     for (size_t i = 0; i < list.size();) {
         size_t end = i + 1;
-        while (end < list.size() && list[end].slot == list[i].slot && list[end].instance == list[end - 1].instance + 1)
+        while (end < list.size() && list[end].slot == list[i].slot && list[end].mirrored == list[i].mirrored &&
+               list[end].instance == list[end - 1].instance + 1)
             ++end;
+        CullBackFaces(solid && SlotIsClosed(list[i].slot, kPrimitiveCount), list[i].mirrored);
         const MeshBuffers& b = Mesh(list[i].slot);
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
@@ -766,18 +821,26 @@ void GlRenderer::CaptureMergedWorld() {
     std::vector<MergedVertex> vertices;
     std::vector<uint32_t> indices;
     MeshData meshes[kSlotCount];
-    for (int pass = 0; pass < 2; ++pass) {
+    // Three parts: the solid closed meshes (their back faces left out as the game leaves them
+    // out), the solid open ones, the see-through ones; each in the order the game draws them.
+    for (int part = 0; part < 3; ++part) {
         const size_t before = indices.size();
-        for (const Visible& v : pass == 0 ? m_solid : m_seeThrough) {
+        for (const Visible& v : part < 2 ? m_solid : m_seeThrough) {
+            if (part < 2 && SlotIsClosed(v.slot, kPrimitiveCount) != (part == 0)) continue;
             MeshData& mesh = meshes[v.slot];
             if (mesh.indices.empty()) mesh = SlotMesh(v.slot, kPrimitiveCount);
             const Instance& in = m_instances[v.instance];
             const auto base = static_cast<uint32_t>(vertices.size());
             for (const MeshVertex& mv : mesh.vertices)
                 vertices.push_back({Vec3(in.model * Vec4(mv.position, 1.f)), in.normal * mv.normal, in.color});
-            for (uint32_t index : mesh.indices) indices.push_back(base + index);
+            // Placed in the world, a mirrored mesh's triangles are wound the other way: turned back.
+            for (size_t k = 0; k < mesh.indices.size(); k += 3) {
+                const uint32_t second = mesh.indices[k + 1], third = mesh.indices[k + 2];
+                indices.insert(indices.end(), {base + mesh.indices[k], base + (v.mirrored ? third : second),
+                                               base + (v.mirrored ? second : third)});
+            }
         }
-        m_mergedIndices[pass] = static_cast<int>(indices.size() - before);
+        m_mergedIndices[part] = static_cast<int>(indices.size() - before);
     }
     glBindVertexArray(m_mergedVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_mergedVbo);
@@ -799,8 +862,9 @@ void GlRenderer::DrawMerged() {
     }
     for (GLuint c = 0; c < 3; ++c)
         glVertexAttrib3f(kNormalMatrix + c, c == 0 ? 1.f : 0.f, c == 1 ? 1.f : 0.f, c == 2 ? 1.f : 0.f);
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) {
+    size_t first = 0;
+    for (int part = 0; part < 3; ++part) {
+        if (part == 2) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
@@ -808,12 +872,14 @@ void GlRenderer::DrawMerged() {
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
         }
-        if (m_mergedIndices[pass] == 0) continue;
-        const size_t first = pass == 0 ? 0 : static_cast<size_t>(m_mergedIndices[0]);
-        glDrawElements(GL_TRIANGLES, m_mergedIndices[pass], GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(first * sizeof(uint32_t)));
-        ++m_stats.drawCalls;
-        m_stats.triangles += m_mergedIndices[pass] / 3;
+        CullBackFaces(part == 0);
+        const int count = m_mergedIndices[part];
+        if (count > 0) {
+            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(first * sizeof(uint32_t)));
+            ++m_stats.drawCalls;
+            m_stats.triangles += count / 3;
+        }
+        first += static_cast<size_t>(count);
     }
 }
 

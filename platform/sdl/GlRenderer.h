@@ -46,12 +46,18 @@ public:
         long triangles = 0;  // the triangles those calls drew
         int meshes = 0;      // mesh renderers drawn
         int culled = 0;      // mesh renderers and world quads left out, wholly off screen
+        // Fragments of the world's meshes that passed the depth test and were shaded, while
+        // counting is on (SetCountFragments); else 0.
+        long fragments = 0;
     };
     const FrameStats& LastFrame() const { return m_stats; }
 
     // The picture at full detail, to compare against: every box with the most cells on every
     // face, nothing culled, the meshes in the scene's order.
     void SetFullDetail(bool on) { m_fullDetail = on; }
+    // Counts the fragments the meshes shade (FrameStats::fragments; desktop GL only, WebGL has no
+    // sample counts). Reading the count waits for the frame to be rasterised: for measurements.
+    void SetCountFragments(bool on) { m_countFragments = on; }
 
     // The machine's floor for drawing the meshes of a frame: CaptureMergedWorld takes the meshes
     // the last Render() drew, placed in the world, into one vertex buffer; while SetDrawMerged is
@@ -59,7 +65,9 @@ public:
     // with the same shaders) in place of the meshes of the scene. Everything else is drawn as
     // usual.
     void CaptureMergedWorld();
-    void SetDrawMerged(bool on) { m_drawMerged = on && m_mergedIndices[0] + m_mergedIndices[1] > 0; }
+    void SetDrawMerged(bool on) {
+        m_drawMerged = on && m_mergedIndices[0] + m_mergedIndices[1] + m_mergedIndices[2] > 0;
+    }
 
 private:
     struct Texture {
@@ -87,10 +95,14 @@ private:
         glm::mat3 normal;
         Color color;
     };
-    // A mesh to draw this frame: which of m_meshes, and its instance in m_instances.
+    // A mesh to draw this frame: which of m_meshes, its instance in m_instances, and how far its
+    // bounds' centre lies from the camera (squared), for drawing near things first; mirrored when
+    // its placement turns it inside out (a negative scale), which turns its faces' winding.
     struct Visible {
         int slot;
         uint32_t instance;
+        float distance;
+        bool mirrored;
     };
     // A quad in the current pass: `model` maps the unit square (0..1 in x and y) into place.
     struct QuadDraw {
@@ -111,7 +123,10 @@ private:
     void DrawWorld(const Camera& camera);
     // The meshes of the frame: culled, each given the mesh of its detail, instances uploaded.
     void PrepareMeshes();
-    void DrawMeshRuns(const std::vector<Visible>& list);
+    // `solid`: closed meshes show only the faces turned toward the camera.
+    void DrawMeshRuns(const std::vector<Visible>& list, bool solid);
+    // Draws only the faces turned toward the camera, or all (`on` false), of meshes `mirrored`.
+    void CullBackFaces(bool on, bool mirrored = false);
     void DrawMerged();
     // Whether a world-space box, bent as the vertex shader bends the world, is wholly off screen.
     bool OffScreen(Vec3 lo, Vec3 hi) const;
@@ -144,12 +159,15 @@ private:
     MeshBuffers m_meshes[kSlotCount];
     unsigned m_instanceVbo = 0;
     unsigned m_mergedVao = 0, m_mergedVbo = 0, m_mergedIbo = 0;
-    int m_mergedIndices[2] = {0, 0};  // solid, then see-through
+    int m_mergedIndices[3] = {0, 0, 0};  // solid closed, solid open, then see-through
     bool m_drawMerged = false;
     bool m_fullDetail = false;
+    bool m_countFragments = false;
+    unsigned m_fragmentQuery = 0;
     FrameStats m_stats;
     unsigned m_quadVao = 0, m_quadVbo = 0;
     glm::mat4 m_viewProj{1.f};
+    bool m_viewMirrored = false;  // the view turns the world's handedness (the camera looks along +z)
     Vec3 m_cameraPos{0.f};
     Vec4 m_curvature{0.f};
     float m_distance = 0.f;
@@ -163,7 +181,7 @@ private:
     // Per-frame lists, cleared and refilled (their storage is kept).
     std::vector<GameObject*> m_roots;
     std::vector<MeshDraw> m_meshDraws;
-    std::vector<Instance> m_instances;
+    std::vector<Instance> m_instances, m_sceneOrder;
     std::vector<Visible> m_solid, m_seeThrough;
     std::vector<QuadDraw> m_worldQuads;
     std::vector<const ParticleSystem*> m_particleSystems;

@@ -1,6 +1,7 @@
 #include "platform/sdl/Meshes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Platform {
 namespace {
@@ -88,7 +89,21 @@ void AddSide(MeshData& m, float y0, float r0, float y1, float r1, int slices) {
     StitchRings(m, first, 2, slices);
 }
 
+// Winds every triangle counter-clockwise seen from the side its vertices' normals point to, so
+// that the renderer can leave out the faces turned away from the camera. Triangles collapsed to a
+// line (at a pole or a tip) have no side and stay as they are.
+void WindOutward(MeshData& m) {
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const MeshVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]],
+                         &c = m.vertices[m.indices[t + 2]];
+        const Vec3 facing = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::dot(facing, a.normal + b.normal + c.normal) < 0.f) std::swap(m.indices[t + 1], m.indices[t + 2]);
+    }
+}
+
 }  // namespace
+
+bool IsClosed(PrimitiveMesh mesh) { return mesh != PrimitiveMesh::Plane && mesh != PrimitiveMesh::Quad; }
 
 MeshData BuildBoxMesh(BoxCells c) {
     MeshData m;
@@ -99,6 +114,7 @@ MeshData BuildBoxMesh(BoxCells c) {
     AddQuad(m, {-h, -h, h}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}, c.x, c.z);
     AddQuad(m, {-h, -h, h}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, c.x, c.y);
     AddQuad(m, {h, -h, -h}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, c.x, c.y);
+    WindOutward(m);
     return m;
 }
 
@@ -137,6 +153,7 @@ MeshData BuildPrimitiveMesh(PrimitiveMesh mesh) {
             AddDisc(m, 0.f, 0.5f, -1.f, kSlices);
             break;
     }
+    WindOutward(m);
     return m;
 }
 

@@ -3,8 +3,9 @@
 // triangle lists with outward unit normals, in the object's local space (y up, +z forward):
 // box 1x1x1, sphere diameter 1, capsule and cylinder diameter 1 and height 2 along y (the usual
 // proportions of those primitives), plane 10x10 in x-z facing +y, quad 1x1 in x-y facing -z,
-// cone of base diameter 1 and height 1 from y = 0 to its tip at y = 1. Kept apart from the GL code
-// so tests can check the shapes without a window.
+// cone of base diameter 1 and height 1 from y = 0 to its tip at y = 1. Every triangle is wound
+// counter-clockwise seen from the side its normals face. Kept apart from the GL code so tests can
+// check the shapes without a window.
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct MeshData {
 
 // A primitive at its full detail (a box with the most cells on every face).
 MeshData BuildPrimitiveMesh(PrimitiveMesh mesh);
+// Whether a primitive encloses a volume, so that only its faces turned toward the camera can show
+// (the plane and the quad are one-sided sheets, seen from both sides).
+bool IsClosed(PrimitiveMesh mesh);
 
 // How many cells a box's faces are split into along the box's local x, y and z edges: 1, 2, 4 or
 // kMaxBoxCells. A flat face needs one cell; only the world-bending vertex shader curves straight

@@ -33,6 +33,9 @@ inline constexpr const char* kContextName = "OpenGL ES 3.0 (WebGL 2)";
 inline int LoadedVersion() { return 30; }
 // Reads come from the back buffer already (the toolchain's GL has no glReadBuffer).
 inline void ReadFromBackBuffer() {}
+// Occlusion queries only tell whether any sample passed: no fragment counts.
+inline constexpr bool kCountsSamples = false;
+inline constexpr GLenum kSamplesQuery = GL_ANY_SAMPLES_PASSED;
 #else
 inline constexpr const char* kShaderPrologue = "#version 330 core\n";
 inline constexpr int kContextMajor = 3, kContextMinor = 3;
@@ -40,6 +43,8 @@ inline constexpr int kContextProfile = SDL_GL_CONTEXT_PROFILE_CORE;
 inline constexpr const char* kContextName = "OpenGL 3.3";
 inline int LoadedVersion() { return epoxy_gl_version(); }
 inline void ReadFromBackBuffer() { glReadBuffer(GL_BACK); }
+inline constexpr bool kCountsSamples = true;
+inline constexpr GLenum kSamplesQuery = GL_SAMPLES_PASSED;
 #endif
 }  // namespace Gl
 

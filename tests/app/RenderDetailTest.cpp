@@ -95,6 +95,20 @@ TEST_F(RenderDetailTest, SizedAndCulledMeshesDrawTheFullDetailPictureWithinBudge
     EXPECT_LE(differing, 0.0005 * fast.width * fast.height) << differing << " pixels differ";
 }
 
+// A software rasteriser shades every fragment that passes the depth test: with the near meshes
+// drawn first and the faces turned away left out, the world's meshes shade each pixel of the
+// window about once (the sky is the clear colour), not again for every layer behind it.
+TEST_F(RenderDetailTest, TheWorldShadesEachPixelAboutOnce) {
+    GlRenderer& gl = *s_rig->gl;
+    GlRenderer::FrameStats stats;
+    gl.SetCountFragments(true);
+    const Picture drawn = Draw("counted", &stats);
+    gl.SetCountFragments(false);
+    const long pixels = static_cast<long>(drawn.width) * drawn.height;
+    EXPECT_GT(stats.fragments, pixels / 2);
+    EXPECT_LE(stats.fragments, pixels) << stats.fragments << " fragments shaded for " << pixels << " pixels";
+}
+
 TEST_F(RenderDetailTest, TheMergedFloorDrawsTheSamePictureInTwoMeshCalls) {
     GlRenderer& gl = *s_rig->gl;
     GlRenderer::FrameStats ours, merged;

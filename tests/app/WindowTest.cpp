@@ -65,6 +65,15 @@ TEST(PrimitiveMeshTest, ShapesHaveTheirSizesUnitNormalsAndValidTriangles) {
         if (c.closed) {
             for (const MeshVertex& v : m.vertices) ASSERT_GT(glm::dot(v.normal, v.position - middle), 0.f);
         }
+        EXPECT_EQ(IsClosed(c.mesh), c.closed);
+        // Every triangle is wound counter-clockwise seen from where its normals point: the
+        // renderer leaves out the faces of closed shapes wound the other way on screen.
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            const MeshVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]],
+                             &d = m.vertices[m.indices[t + 2]];
+            const Vec3 facing = glm::cross(b.position - a.position, d.position - a.position);
+            ASSERT_GE(glm::dot(facing, a.normal + b.normal + d.normal), 0.f) << "triangle " << t / 3;
+        }
     }
     EXPECT_EQ(BuildPrimitiveMesh(PrimitiveMesh::Quad).vertices.front().normal, Vec3(0, 0, -1));  // faces -z
     EXPECT_EQ(BuildPrimitiveMesh(PrimitiveMesh::Plane).vertices.front().normal, Vec3(0, 1, 0));
