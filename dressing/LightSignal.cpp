@@ -19,7 +19,7 @@ constexpr float kPopSeconds = 0.2f;
 
 void LightSignal::Start() {
     const size_t slash = music.find('/');
-    if (GameObject* root = music.empty() ? nullptr : Engine::Current().Find(music.substr(0, slash))) {
+    if (GameObject* root = music.empty() ? nullptr : Object::Find(music.substr(0, slash))) {
         Transform* t = slash == std::string::npos ? &root->transform() : root->transform().Find(music.substr(slash + 1));
         if (AudioSource* source = t ? t->gameObject().GetComponent<AudioSource>() : nullptr)
             m_Music = Ref<AudioSource>(source);

@@ -19,7 +19,7 @@ constexpr float kLookHeight = 1.f;
 
 void OutcomeEffects::Start() {
     const size_t slash = flash.find('/');
-    GameObject* root = flash.empty() ? nullptr : Engine::Current().Find(flash.substr(0, slash));
+    GameObject* root = flash.empty() ? nullptr : Object::Find(flash.substr(0, slash));
     Transform* t = !root ? nullptr : slash == std::string::npos ? &root->transform() : root->transform().Find(flash.substr(slash + 1));
     if (Image* image = t ? t->gameObject().GetComponent<Image>() : nullptr) m_Flash = Ref<Image>(image);
 }

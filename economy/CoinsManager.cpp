@@ -94,7 +94,7 @@ void CoinsManager::PrepareCoins() {
     }
     for (int32_t i = 0; i < maxCoins; ++i) {
         // Copied where the template stands, under the wallet.
-        GameObject* coin = Engine::Current().Instantiate(*proto, proto->transform().Position(),
+        GameObject* coin = Object::Instantiate(*proto, proto->transform().Position(),
                                                          proto->transform().Rotation(), &transform());
         coin->SetActive(false);
         coinsQueue.push(ObjRef(coin));
@@ -146,24 +146,19 @@ void CoinsManager::SpawnOne(const Template& _obj) {
         Log::Warning("CoinsManager: no template for the floating text");
         return;
     }
-    GameObject* copy = Engine::Current().Instantiate(*proto, transform().Position(), Quat(1.f, 0.f, 0.f, 0.f),
+    GameObject* copy = Object::Instantiate(*proto, transform().Position(), Quat(1.f, 0.f, 0.f, 0.f),
                                                      &transform());
     // The text's layout rectangle is the copy's root transform; a root without a text still rises.
     Transform& rect = copy->GetComponent<Text>() ? copy->GetComponent<Text>()->transform() : copy->transform();
     Tweens::LocalMove(rect, Vec3(0.f, 100.f, 0.f), 0.5f).OnComplete([ref = ObjRef(copy)] {
-        if (GameObject* c = ref.Get()) Engine::Current().Destroy(c);
+        if (GameObject* c = ref.Get()) Object::Destroy(c);
     });
 }
 
 void CoinsManager::SpawnOne(const std::string& _obj) {
-    SceneLibrary* lib = Engine::Current().Library();
-    if (!lib) {
-        Log::Warning("CoinsManager: no scene library to load " + _obj + " from");
-        return;
-    }
     Template t;
     try {
-        t = lib->LoadTemplate(_obj, Engine::Current());
+        t = Templates::Load(_obj);
     } catch (const SceneError& e) {
         Log::Warning(std::string("CoinsManager: ") + e.what());
         return;

@@ -14,7 +14,7 @@ void TapGroup::Awake() {
 }
 
 void TapGroup::Start() {
-    for (Tap* tab : Engine::Current().FindObjectsOfType<Tap>()) Subscribe(*tab);
+    for (Tap* tab : Object::FindObjectsOfType<Tap>()) Subscribe(*tab);
 }
 
 void TapGroup::Subscribe(Tap& tab) { m_tabButtons.push_back(&tab); }

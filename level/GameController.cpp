@@ -6,7 +6,6 @@
 #include "framework/menu/PageController.h"
 #include "level/Key.h"
 #include "level/LevelManager.h"
-#include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -90,7 +89,7 @@ bool GameController::TakeReward(int& reward) {
 
 void GameController::StartTheGame() {
     // The event carries the scene index, not the level number shown to the player.
-    Engine::Current().GetAnalytics().GameStarted(std::to_string(m_NextLevel));
+    AnalyticsEvents::GameStarted(std::to_string(m_NextLevel));
     levelManger->Active(true);
     charactersManager->ActiveCharacters(true);
     timer->gameObject().SetActive(true);

@@ -11,8 +11,8 @@ using namespace Platform;
 
 void LossReason::OnEnable() {
     // A runner that was shot lost to a move on red, even when the clock ran out after the shot.
-    const OutcomeEffects* runner = Engine::Current().FindObjectOfType<OutcomeEffects>();
-    const LevelManager* light = Engine::Current().FindObjectOfType<LevelManager>();
+    const OutcomeEffects* runner = Object::FindObjectOfType<OutcomeEffects>();
+    const LevelManager* light = Object::FindObjectOfType<LevelManager>();
     const GameController* game = GameController::instance.Get();
     const bool clockOut = (game && game->timer && game->timer->countdownOver) ||
                           (light && light->text && light->text->text == "TIME UP");

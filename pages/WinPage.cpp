@@ -6,7 +6,6 @@
 #include "framework/menu/PageController.h"
 #include "framework/scene/SceneController.h"
 #include "level/GameController.h"
-#include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
@@ -44,7 +43,7 @@ void WinPage::Continue() {
     GameController* game = GameController::instance.Get();
     // The game controller has already advanced its counters: this is the level to play next.
     const int next = game ? game->NextLevel() : 1;
-    Engine::Current().GetAnalytics().GameFinished(true, m_CollectedCoins, std::to_string(next));
+    AnalyticsEvents::GameFinished(true, m_CollectedCoins, std::to_string(next));
     PageController* pages = PageController::instance.Get();
     if (pages) pages->TurnPageOn(PageType::MainMenuPage);
     if (SceneController* scenes = SceneController::instance.Get()) scenes->Load(next, PageType::Loading, false);

@@ -243,6 +243,21 @@ struct SceneManager {
     static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static Scene GetActiveScene();
     static int SceneCountInBuildSettings();
+    // Raised once a loaded scene is active, after its objects' Awake and OnEnable.
+    static Signal<Scene, LoadSceneMode>& SceneLoaded();
+};
+
+// Templates by path, built once from the scene library into the engine's template store.
+struct Templates {
+    // The template of a file of the scene library; throws SceneError on bad data or when no
+    // library is set.
+    static Template Load(const std::string& path);
+};
+
+// The analytics of the running game (the engine's: a file in the data directory, or disabled).
+struct AnalyticsEvents {
+    static void GameStarted(std::string_view level);
+    static void GameFinished(bool completed, int score, std::string_view level);
 };
 
 struct Application {
@@ -285,6 +300,8 @@ struct Object {
     static void Destroy(GameObject* obj, float delay = 0.f);
     static void Destroy(Component* comp);
     static void DontDestroyOnLoad(GameObject* obj);
+    // The first active object with this name, in hierarchy order of the loaded scenes.
+    static GameObject* Find(std::string_view name);
     template <class T>
     static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
         return Engine::Current().FindObjectsOfType<T>(includeInactive);

@@ -1,6 +1,7 @@
 // The static facades game code reaches the current engine through.
 #include <utility>
 
+#include "platform/Analytics.h"
 #include "platform/Debug.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
@@ -52,5 +53,11 @@ GameObject* Object::Instantiate(const GameObject& o, const Vec3& p, const Quat& 
 void Object::Destroy(GameObject* obj, float delay) { Engine::Current().Destroy(obj, delay); }
 void Object::Destroy(Component* comp) { Engine::Current().Destroy(comp); }
 void Object::DontDestroyOnLoad(GameObject* obj) { Engine::Current().DontDestroyOnLoad(obj); }
+GameObject* Object::Find(std::string_view name) { return Engine::Current().Find(name); }
+
+void AnalyticsEvents::GameStarted(std::string_view level) { Engine::Current().GetAnalytics().GameStarted(level); }
+void AnalyticsEvents::GameFinished(bool completed, int score, std::string_view level) {
+    Engine::Current().GetAnalytics().GameFinished(completed, score, level);
+}
 
 }  // namespace Platform

@@ -58,6 +58,15 @@ void Engine::PerformSceneLoad(int buildIndex, LoadSceneMode mode) {
     sceneLoaded.Invoke(Scene{buildIndex, m_library->SceneName(buildIndex)}, mode);
 }
 
+Signal<Scene, LoadSceneMode>& SceneManager::SceneLoaded() { return Engine::Current().sceneLoaded; }
+
+Template Templates::Load(const std::string& path) {
+    Engine& engine = Engine::Current();
+    SceneLibrary* lib = engine.Library();
+    if (!lib) throw SceneError("no scene library to load " + path + " from");
+    return lib->LoadTemplate(path, engine);
+}
+
 void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { Engine::Current().LoadScene(buildIndex, mode); }
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) { Engine::Current().LoadScene(name, mode); }
 Scene SceneManager::GetActiveScene() { return Engine::Current().ActiveScene(); }

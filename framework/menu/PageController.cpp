@@ -25,14 +25,14 @@ void PageController::Warn(const std::string& text) const {
 void PageController::Awake() {
     // One controller for the whole run: a copy arriving with a later scene removes itself.
     if (instance) {
-        Engine::Current().Destroy(&gameObject());
+        Object::Destroy(&gameObject());
         return;
     }
     instance = this;
     m_Pages.clear();
     for (const Ref<Page>& page : pages) RegisterPage(page.Get());
     if (entryPage != PageType::None) TurnPageOn(entryPage);
-    Engine::Current().DontDestroyOnLoad(&gameObject());
+    Object::DontDestroyOnLoad(&gameObject());
 }
 
 void PageController::TurnPageOn(PageType _type) {

@@ -5,9 +5,9 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 
-using Platform::Engine;
 using Platform::LoadSceneMode;
 using Platform::Log;
+using Platform::Object;
 using Platform::Ref;
 using Platform::SceneManager;
 using Platform::Sequence;
@@ -32,20 +32,20 @@ void SceneController::Warn(const std::string& text) const {
 void SceneController::Awake() {
     // One controller for the whole run: a copy arriving with a later scene removes itself.
     if (instance) {
-        Engine::Current().Destroy(&gameObject());
+        Object::Destroy(&gameObject());
         return;
     }
     instance = this;
     Ref<SceneController> self(this);
-    m_SceneLoadedListener = Engine::Current().sceneLoaded.Add([self](Platform::Scene scene, LoadSceneMode mode) {
+    m_SceneLoadedListener = SceneManager::SceneLoaded().Add([self](Platform::Scene scene, LoadSceneMode mode) {
         if (SceneController* c = self.Get()) c->OnSceneLoaded(scene, mode);
     });
-    Engine::Current().DontDestroyOnLoad(&gameObject());
+    Object::DontDestroyOnLoad(&gameObject());
 }
 
 void SceneController::OnDisable() {
     if (m_SceneLoadedListener == 0) return;
-    Engine::Current().sceneLoaded.Remove(m_SceneLoadedListener);
+    SceneManager::SceneLoaded().Remove(m_SceneLoadedListener);
     m_SceneLoadedListener = 0;
 }
 

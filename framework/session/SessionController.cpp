@@ -6,7 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 
-using Platform::Engine;
+using Platform::Object;
 using Platform::Ref;
 using KestrelCore::Scene::SceneController;
 
@@ -28,12 +28,12 @@ void SessionController::Start() {
     // One session for the whole run: a copy arriving with a later scene removes itself.
     if (instance) {
         m_IsCopy = true;
-        Engine::Current().Destroy(&gameObject());
+        Object::Destroy(&gameObject());
         return;
     }
     instance = this;
     StartSession();
-    Engine::Current().DontDestroyOnLoad(&gameObject());
+    Object::DontDestroyOnLoad(&gameObject());
 }
 
 void SessionController::StartSession() {
