@@ -157,6 +157,9 @@ private:
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false;
     bool m_destroyPending = false;
+    // Marked active by a scene's first activation pass; its components' Awake and OnEnable are
+    // still to come in the second.
+    bool m_activationPending = false;
     int m_scene = 0;  // engine scene slot; see Engine
     Id m_id;
     GameObject* m_parent = nullptr;

@@ -83,11 +83,21 @@ void ObjectStore::SetSceneBuildIndex(int slot, int buildIndex) { m_scenes[slot].
 void ObjectStore::MakeSceneLive(int slot) {
     SceneSlot& s = m_scenes[slot];
     s.live = true;
-    // Copy: an Awake may create or destroy roots.
-    std::vector<GameObject*> roots = s.roots;
-    std::vector<ObjRef> refs(roots.begin(), roots.end());
+    // Two passes, as scene trees do: the whole scene is marked active first, so that an Awake sees
+    // every object that goes live with it (later roots too) as active; then Awake and OnEnable run
+    // object by object in hierarchy order. Copy the roots: an Awake may create or destroy roots.
+    std::vector<ObjRef> refs(s.roots.begin(), s.roots.end());
     for (auto& r : refs)
-        if (GameObject* o = r.Get()) SetHierarchyActive(*o, true);
+        if (GameObject* o = r.Get()) MarkActive(*o);
+    for (auto& r : refs)
+        if (GameObject* o = r.Get()) OnActiveChanged(*o);
+}
+
+void ObjectStore::MarkActive(GameObject& obj) {
+    if (!obj.m_activeSelf || obj.m_destroyPending || obj.m_activeInHierarchy) return;
+    obj.m_activeInHierarchy = true;
+    obj.m_activationPending = true;
+    for (GameObject* child : obj.m_children) MarkActive(*child);
 }
 
 void ObjectStore::DestroyScene(int slot) {
@@ -270,8 +280,11 @@ void ObjectStore::OnParentChanged(GameObject& obj) { OnActiveChanged(obj); }
 // for objects that become active and OnDisable for those that stop being active (parents first).
 void ObjectStore::SetHierarchyActive(GameObject& obj, bool parentActive) {
     const bool now = parentActive && obj.m_activeSelf && !obj.m_destroyPending;
-    if (now != obj.m_activeInHierarchy) {
+    // An object marked active by a scene's first pass still has its components' calls to come,
+    // whoever reaches it first: the second pass, or a re-parenting from an earlier Awake.
+    if (now != obj.m_activeInHierarchy || (now && obj.m_activationPending)) {
         obj.m_activeInHierarchy = now;
+        obj.m_activationPending = false;
         const Id id = obj.m_id;
         if (now) {
             for (size_t i = 0; i < obj.m_components.size(); ++i) {

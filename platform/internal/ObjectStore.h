@@ -108,6 +108,8 @@ private:
     GameObject& NewObject(std::string name, GameObject* parent, int sceneSlot);
     int DestinationScene() const;
     void SetHierarchyActive(GameObject& obj, bool parentActive);
+    // The first activation pass: marks `obj` and its descendants active as their flags say.
+    void MarkActive(GameObject& obj);
     void GoLive(Component& c);
     void GoDead(Component& c);
     void AddToHookLists(Component& c);

@@ -60,6 +60,22 @@ struct Leaver : Component {
 };
 SG_REGISTER_COMPONENT(Leaver, [](auto&) {});
 
+// Tells in its Awake which recorders of the scene it sees as active.
+struct Looker : Component {
+    void Awake() override {
+        for (Recorder* r : Object::FindObjectsOfType<Recorder>()) g_calls.push_back("sees " + r->label);
+    }
+};
+SG_REGISTER_COMPONENT(Looker, [](auto&) {});
+
+// Moves the object named "Later" under its own object in its Awake.
+struct Adopter : Component {
+    void Awake() override {
+        if (GameObject* later = Object::Find("Later")) later->transform().SetParent(&transform());
+    }
+};
+SG_REGISTER_COMPONENT(Adopter, [](auto&) {});
+
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +106,24 @@ TEST_F(LifecycleTest, SceneLoadRunsAwakeAndEnableForAllThenLoadedEventThenStart)
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
                                                  "b.LateUpdate", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
                                                  "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ASceneIsActiveAsAWholeBeforeItsFirstAwake) {
+    // An Awake sees every object that goes live with the scene as active, later roots included (not
+    // the inactive ones), before their own Awake; one moved under an object already awoken still
+    // gets its Awake and OnEnable, once.
+    auto lib = SceneLibrary::FromFiles({
+        {"scenes/build.json", R"({"scenes":["A"]})"},
+        {"scenes/A.json", R"({"objects":[
+            {"name":"First","components":[{"type":"Looker"},{"type":"Adopter"}],
+             "children":[{"name":"Kid","components":[{"type":"Recorder","fields":{"label":"kid"}}]}]},
+            {"name":"Later","components":[{"type":"Recorder","fields":{"label":"later"}}]},
+            {"name":"Off","active":false,"components":[{"type":"Recorder","fields":{"label":"off"}}]}]})"},
+    });
+    engine.SetSceneLibrary(lib);
+    engine.LoadSceneNow(0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"sees kid", "sees later", "later.Awake", "later.OnEnable",
+                                                 "kid.Awake", "kid.OnEnable"}));
 }
 
 TEST_F(LifecycleTest, ActivationRunsEnableAndDisableDownTheHierarchy) {
