@@ -11,23 +11,12 @@ using namespace Platform;
 
 Ref<CharactersManager> CharactersManager::instance;
 
-namespace {
-// Whether an object will be live once its scene is: it and every parent are marked active. The
-// scene goes live root by root, so contestants in later roots are not active yet when the roster
-// is created.
-bool MarkedActive(const GameObject& o) {
-    for (const Transform* t = &o.transform(); t; t = t->Parent())
-        if (!t->gameObject().ActiveSelf()) return false;
-    return true;
-}
-}  // namespace
-
 void CharactersManager::Awake() {
     if (!instance) instance = this;
 
     characters.clear();
-    for (Characters* c : Object::FindObjectsOfType<Characters>(true)) {
-        if (c->gameObject().IsTemplate() || !MarkedActive(c->gameObject())) continue;
+    // The whole scene is active before any Awake runs: every contestant that goes live with it.
+    for (Characters* c : Object::FindObjectsOfType<Characters>()) {
         characters.push_back(c);
         c->SetPlayerNumber(static_cast<int>(characters.size()) + 1, this);
     }
