@@ -618,6 +618,7 @@ def LevelScene(n, lv):
                                           maxDeadCharacters=lv["dead"][1])], children=crowd))
 
     # ---- the light cycle at the far end, facing the runners ----
+    board = (L + 10) / 60
     doll = [
         Mesh("Body", "Capsule", "#ff8a1f", (0, 2.2, 0), (1.4, 1.6, 1.0)),
         Mesh("Head", "Sphere", "#f2c9a0", (0, 4.1, 0), (1.1, 1.1, 1.1)),
@@ -628,10 +629,13 @@ def LevelScene(n, lv):
           killDistance=10, text="LightCycle/BoardHolder/Text", board="LightCycle/BoardHolder/Board",
           boardHolder="LightCycle/BoardHolder")], [
         O("Doll", (0, 0, -1.5), children=doll),
-        O("BoardHolder", (0, 6.2, 0), children=[
+        # The light as large from the start line, whatever the course's length, as on a course of 50
+        # (its text keeps its size, between the towers): raised by as much as it grows, to stay clear
+        # of the doll's head, the text above it.
+        O("BoardHolder", (0, 6.2 + 1.1 * (board - 1), 0), children=[
             O("Board", comps=[C("SpriteRenderer", sprite=sprite("board_light.png"), color=[0, 1, 0, 1])],
-              scale=(2.2, 2.2, 1)),
-            O("Text", (0, 1.8, 0), [C("WorldText", text="GREEN LIGHT", size=1.1, color="#ffffff")]),
+              scale=(2.2 * board, 2.2 * board, 1)),
+            O("Text", (0, 1.8 + 1.1 * (board - 1), 0), [C("WorldText", text="GREEN LIGHT", size=1.1, color="#ffffff")]),
         ]),
         O("Killer", comps=[C("Killer", guns=["LightCycle/Killer/Gun1", "LightCycle/Killer/Gun2"],
                                        bullet="templates/bullet.json", bulletSpeed=0.5)], children=[
