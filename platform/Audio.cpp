@@ -67,6 +67,10 @@ std::shared_ptr<const AudioClip> AudioClip::ParseWav(std::string_view bytes, con
     return clip;
 }
 
+std::shared_ptr<const AudioClip> AudioClip::Parse(std::string_view bytes, const std::string& name) {
+    return bytes.starts_with("OggS") ? ParseOggVorbis(bytes, name) : ParseWav(bytes, name);
+}
+
 namespace {
 AudioClipPtr ReadClipFile(const std::string& path) {
     if (!Engine::HasCurrent() || !Engine::Current().Library())
@@ -80,7 +84,7 @@ AudioClipPtr ReadClipFile(const std::string& path) {
     } catch (const SceneError& e) {
         throw AudioError(e.what());
     }
-    auto clip = AudioClip::ParseWav(bytes, shown);
+    auto clip = AudioClip::Parse(bytes, shown);
     std::const_pointer_cast<AudioClip>(clip)->path = path;
     return clip;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Sound: clips read from WAV files of the assets folder, audio source components that play them,
-// and the audio service that keeps every source's play state and hands the actual sound to an
-// output. Headless runs use the null output, which plays nothing but keeps the same state (the
-// position advances with unscaled time, a clip played once stops at its end), so tests and bots
-// see exactly what a player would hear, and when.
+// Sound: clips read from the sound files of the assets folder (Ogg Vorbis or WAV), audio source
+// components that play them, and the audio service that keeps every source's play state and
+// hands the actual sound to an output. Headless runs use the null output, which plays nothing but
+// keeps the same state (the position advances with unscaled time, a clip played once stops at its
+// end), so tests and bots see exactly what a player would hear, and when.
 #include <cstdint>
 #include <future>
 #include <map>
@@ -21,7 +21,7 @@ namespace Platform {
 
 class Engine;
 
-// A WAV file that cannot be used; the message names the file.
+// A sound file that cannot be used; the message names the file.
 struct AudioError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -32,7 +32,7 @@ struct AudioClip : std::enable_shared_from_this<AudioClip> {
     std::string path;
     int channels = 0;
     int frequency = 0;       // samples per second per channel
-    int bitsPerSample = 0;   // of the file (8 or 16); samples are kept as 16-bit
+    int bitsPerSample = 0;   // of a WAV file (8 or 16), 16 for Ogg Vorbis; samples are kept as 16-bit
     std::vector<int16_t> samples;
 
     int SampleFrames() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
@@ -41,6 +41,10 @@ struct AudioClip : std::enable_shared_from_this<AudioClip> {
     // Parses RIFF/WAVE PCM (8-bit unsigned or 16-bit signed, any channel count); `name` is what
     // error messages call the file. Throws AudioError.
     static std::shared_ptr<const AudioClip> ParseWav(std::string_view bytes, const std::string& name);
+    // Decodes an Ogg Vorbis stream whole (any channel count); throws AudioError naming the file.
+    static std::shared_ptr<const AudioClip> ParseOggVorbis(std::string_view bytes, const std::string& name);
+    // Ogg Vorbis when the bytes start as an Ogg stream does, WAV otherwise.
+    static std::shared_ptr<const AudioClip> Parse(std::string_view bytes, const std::string& name);
 };
 
 // What a field, a record or a source holds: shared, read-only, possibly none.
@@ -48,7 +52,7 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
 template <>
 struct FieldTraits<AudioClipPtr> {
-    // A path text of the assets folder ("sounds/coin.wav") or null.
+    // A path text of the assets folder ("sounds/coin.ogg") or null.
     static void Read(AudioClipPtr& v, const FieldValue& j, const ReadContext&);
     static void Copy(const AudioClipPtr& s, AudioClipPtr& d, const CloneMap&) { d = s; }
 };
@@ -104,7 +108,7 @@ public:
     AudioOutput& Output() const { return *m_output; }
 
     // A clip by path relative to the assets folder of the engine's scene library; throws AudioError
-    // naming the file when it is missing or not a usable WAV file.
+    // naming the file when it is missing or not a usable sound file.
     AudioClipPtr LoadClip(const std::string& path);
 
     // Advances every playing source by unscaled time; a clip played once stops at its end.

@@ -220,8 +220,8 @@ def RunnerTemplate():
           flashAlpha=0.55, flashSeconds=0.45, punchFieldOfView=38, punchSeconds=0.25, turnSeconds=0.5),
     ], children=[
         arm,
-        O("HitSound", comps=[C("AudioSource", clip=sound("hit.wav"), volume=0.9)]),
-        O("FinishSound", comps=[C("AudioSource", clip=sound("whistle.wav"), volume=0.8)]),
+        O("HitSound", comps=[C("AudioSource", clip=sound("hit.ogg"), volume=0.9)]),
+        O("FinishSound", comps=[C("AudioSource", clip=sound("whistle.ogg"), volume=0.8)]),
         Mesh("SpeedTrail", "Box", "#ffcc00", (0, 0.2, -0.45), (0.2, 0.06, 0.7), active=False),
         Mesh("NormalTrail", "Box", "#ffffff", (0, 0.02, -0.3), (0.3, 0.02, 0.4)),
         O("SpeedEffect", (0, 0.6, -0.3), [C("ParticleSystem", emissionRate=40, lifetime=0.4, speed=3, size=0.15,
@@ -265,11 +265,11 @@ def Templates():
         C("SphereCollider", radius=0.5), C("Rigidbody", mass=0.05, isKinematic=True, useGravity=False),
         C("MeshRenderer", mesh="Sphere", color="#222222"),
         # The report of the gun, heard as the bullet leaves it; short enough to end before it lands.
-        C("AudioSource", clip=sound("gunshot.wav"), playOnAwake=True, volume=0.6)]))
+        C("AudioSource", clip=sound("gunshot.ogg"), playOnAwake=True, volume=0.6)]))
     write("templates/ball.json", O("Ball", tag="obstacle", scale=(0.6, 0.6, 0.6), comps=[
         C("SphereCollider", radius=0.5), C("Rigidbody", mass=2, isKinematic=False, useGravity=True),
         C("MeshRenderer", mesh="Sphere", color="#333333"),
-        C("AudioSource", clip=sound("cannon.wav"), playOnAwake=True, volume=0.5)]))
+        C("AudioSource", clip=sound("cannon.ogg"), playOnAwake=True, volume=0.5)]))
     write("templates/coin.json", O("Coin", comps=[
         C("RectTransform", sizeDelta=[72, 72]),
         C("Image", sprite=sprite("coin.png"), color=[1, 1, 1, 1], raycastTarget=False)]))
@@ -431,7 +431,7 @@ def StartScene():
         ButtonUI("SkipButton", (0, -600), (360, 130), "button_wide_grey.png", (0.6, 0.6, 0.6, 1), "SKIP",
                  [Call("Menu/Lose", "LosePage", "Skip")], font=48),
         # Plays each time the page is shown, on the audio controller's loss track.
-        O("LoseSound", comps=[C("AudioSource", clip=sound("lose.wav"), playOnAwake=True, volume=0.8)]),
+        O("LoseSound", comps=[C("AudioSource", clip=sound("lose.ogg"), playOnAwake=True, volume=0.8)]),
     ])
 
     lose["components"].append(C("LossReason", title="Menu/Lose/Title", reason="Menu/Lose/Reason"))
@@ -451,8 +451,8 @@ def StartScene():
                  [Call("Menu/MainMenu/LevelProgress", "LevelProgress", "SetLevelProgress"),
                   Call("Menu/Win", "WinPage", "Continue")], font=60, key="submit"),
         # The reward's sound, each time the page is shown (the coins track of the audio controller).
-        O("RewardSound", comps=[C("AudioSource", clip=sound("coin.wav"), playOnAwake=True, volume=0.8)]),
-        O("WinSound", comps=[C("AudioSource", clip=sound("win.wav"), playOnAwake=True, volume=0.7)]),
+        O("RewardSound", comps=[C("AudioSource", clip=sound("coin.ogg"), playOnAwake=True, volume=0.8)]),
+        O("WinSound", comps=[C("AudioSource", clip=sound("win.ogg"), playOnAwake=True, volume=0.7)]),
     ], coinsText="Menu/Win/CoinsText")
     win["components"].append(reward_flight)
 
@@ -473,18 +473,18 @@ def StartScene():
     def src(name, clip, volume):
         return O(name, comps=[C("AudioSource", clip=sound(clip), volume=volume)])
     audio = O("Audio", comps=[C("AudioController", debug=False, tracks=[
-        {"source": "Menu/Audio/Ui", "audio": [{"type": "cornerSound", "clip": sound("click.wav")},
-                                              {"type": "parkSound", "clip": sound("purchase.wav")}]},
-        {"source": "Menu/Win/RewardSound", "audio": [{"type": "CoinsSound", "clip": sound("coin.wav")}]},
-        {"source": "Menu/Win/WinSound", "audio": [{"type": "levelUpSound", "clip": sound("win.wav")}]},
-        {"source": "Menu/Lose/LoseSound", "audio": [{"type": "crashSound", "clip": sound("lose.wav")}]},
-    ])], children=[src("Ui", "click.wav", 0.7),
+        {"source": "Menu/Audio/Ui", "audio": [{"type": "cornerSound", "clip": sound("click.ogg")},
+                                              {"type": "parkSound", "clip": sound("purchase.ogg")}]},
+        {"source": "Menu/Win/RewardSound", "audio": [{"type": "CoinsSound", "clip": sound("coin.ogg")}]},
+        {"source": "Menu/Win/WinSound", "audio": [{"type": "levelUpSound", "clip": sound("win.ogg")}]},
+        {"source": "Menu/Lose/LoseSound", "audio": [{"type": "crashSound", "clip": sound("lose.ogg")}]},
+    ])], children=[src("Ui", "click.ogg", 0.7),
                    # The shop's answers: a purchase, and a tap on an offer the wallet cannot pay.
-                   src("Purchase", "purchase.wav", 0.7), src("Deny", "deny.wav", 0.7),
+                   src("Purchase", "purchase.ogg", 0.7), src("Deny", "deny.ogg", 0.7),
                    # A coin of the win page's reward landing in the wallet.
-                   src("Tick", "tick.wav", 0.5),
+                   src("Tick", "tick.ogg", 0.5),
                    # Background music: on from start-up, through every scene load (the menu survives).
-                   O("Music", comps=[C("AudioSource", clip=sound("music_loop.wav"), loop=True, playOnAwake=True,
+                   O("Music", comps=[C("AudioSource", clip=sound("music_loop.ogg"), loop=True, playOnAwake=True,
                                        volume=0.3)])])
     for track in audio["components"][0]["fields"]["tracks"]:
         track["audio"] = [a for a in track["audio"] if a["clip"]]
@@ -720,7 +720,7 @@ def LevelScene(n, lv):
         UI("Signal", (0, -640), (280, 280), [
             C("LightSignal", lightCycle="LightCycle", go="HUD/Signal/Go", stop="HUD/Signal/Stop",
               edges="HUD/EdgeTint", sting="HUD/Signal", music="Menu/Audio/Music", duckedVolume=0.35),
-            C("AudioSource", clip=sound("sting_red.wav"), volume=0.8)], [
+            C("AudioSource", clip=sound("sting_red.ogg"), volume=0.8)], [
             Img("Go", (0, 0), (280, 280), "signal_go.png", (0.18, 0.8, 0.37, 1), active=False),
             Img("Stop", (0, 0), (280, 280), "signal_stop.png", (0.93, 0.29, 0.29, 1), active=False),
         ]),

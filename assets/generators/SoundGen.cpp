@@ -1,5 +1,5 @@
-// The sound generator: synthesises every sound of the game and writes them as 16-bit PCM mono
-// WAV files at 22050 Hz into the folder given on the command line (the build's `assets` target
+// The sound generator: synthesises every sound of the game, mono at 22050 Hz, and writes them as
+// Ogg Vorbis files into the folder given on the command line (the build's `assets` target
 // points it at assets/sounds). Noise comes from a fixed-seed generator, so every run writes the
 // same bytes. Loops are rendered onto a circular buffer (tails wrap around to the start and
 // filters run twice round the ring), so they join without a click.
@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <vorbis/vorbisenc.h>
 
 namespace {
 
@@ -131,28 +133,78 @@ void FadeEdges(Track& t, double inSeconds, double outSeconds) {
     for (size_t i = 0; i < out && i < n; ++i) t.s[n - 1 - i] *= double(i) / out;
 }
 
+// Encodes 16-bit mono samples as Ogg Vorbis (variable bit rate at kQuality). The stream's serial
+// number is fixed and libvorbis is deterministic, so a rerun writes the same bytes.
+constexpr float kQuality = 0.3f;  // -0.1 .. 1; about 45 kbit/s for 22 kHz mono
+
+std::string EncodeVorbis(const std::vector<int16_t>& pcm) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 1, kRate, kQuality) != 0) {
+        vorbis_info_clear(&info);
+        throw std::runtime_error("the Vorbis encoder refuses 22050 Hz mono");
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x53472121);
+
+    std::string out;
+    ogg_page page;
+    auto put = [&] {
+        out.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+        out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+    };
+    ogg_packet id, comments, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &id, &comments, &codebooks);
+    ogg_stream_packetin(&stream, &id);
+    ogg_stream_packetin(&stream, &comments);
+    ogg_stream_packetin(&stream, &codebooks);
+    while (ogg_stream_flush(&stream, &page)) put();  // the headers on pages of their own
+
+    constexpr size_t kChunk = 1024;
+    for (size_t at = 0;;) {
+        const size_t n = std::min(kChunk, pcm.size() - at);
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, int(n));
+            for (size_t i = 0; i < n; ++i) buffer[0][i] = float(pcm[at + i]) / 32768.f;
+            at += n;
+        }
+        vorbis_analysis_wrote(&dsp, int(n));  // 0: the end of the sound
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page)) put();
+            }
+        }
+        if (n == 0) break;
+    }
+    while (ogg_stream_flush(&stream, &page)) put();
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
 void Write(const std::filesystem::path& path, Track t, double peak) {
     double top = 0.0;
     for (double v : t.s) top = std::max(top, std::abs(v));
     const double gain = top > 0.0 ? peak / top : 0.0;
     if (!t.ring) FadeEdges(t, 0.0, 0.004);
-    std::string bytes;
-    auto u32 = [&](uint32_t v) { for (int s = 0; s < 32; s += 8) bytes.push_back(char(v >> s)); };
-    auto u16 = [&](uint16_t v) { bytes.push_back(char(v)); bytes.push_back(char(v >> 8)); };
-    const uint32_t data = uint32_t(t.Size() * 2);
-    bytes += "RIFF";
-    u32(36 + data);
-    bytes += "WAVEfmt ";
-    u32(16);
-    u16(1);                 // PCM
-    u16(1);                 // mono
-    u32(kRate);
-    u32(kRate * 2);         // bytes per second
-    u16(2);                 // bytes per frame
-    u16(16);                // bits per sample
-    bytes += "data";
-    u32(data);
-    for (double v : t.s) u16(uint16_t(int16_t(std::clamp(std::lround(v * gain * 32767.0), -32767l, 32767l))));
+    std::vector<int16_t> pcm;
+    pcm.reserve(t.Size());
+    for (double v : t.s) pcm.push_back(int16_t(std::clamp(std::lround(v * gain * 32767.0), -32767l, 32767l)));
+    const std::string bytes = EncodeVorbis(pcm);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error(path.string() + ": cannot open for writing");
     f.write(bytes.data(), std::streamsize(bytes.size()));
@@ -353,13 +405,13 @@ struct Sound {
 };
 
 const Sound kSounds[] = {
-    {"click.wav", Click, 0.6},          {"coin.wav", CoinChime, 0.7},     {"win.wav", WinFanfare, 0.75},
-    {"lose.wav", LoseJingle, 0.7},      {"gunshot.wav", Gunshot, 0.9},    {"cannon.wav", Cannon, 0.9},
-    {"board_flip.wav", BoardFlip, 0.6}, {"whistle.wav", Whistle, 0.6},    {"tick.wav", Tick, 0.5},
-    {"buzzer.wav", Buzzer, 0.6},        {"purchase.wav", Purchase, 0.7},  {"deny.wav", Deny, 0.6},
-    {"trip.wav", Trip, 0.75},           {"energy.wav", EnergyPickup, 0.6}, {"run_loop.wav", RunLoop, 0.5},
-    {"flame_loop.wav", FlameLoop, 0.5}, {"music_loop.wav", MusicLoop, 0.5},
-    {"sting_red.wav", RedSting, 0.6},   {"hit.wav", Hit, 0.8},
+    {"click.ogg", Click, 0.6},          {"coin.ogg", CoinChime, 0.7},     {"win.ogg", WinFanfare, 0.75},
+    {"lose.ogg", LoseJingle, 0.7},      {"gunshot.ogg", Gunshot, 0.9},    {"cannon.ogg", Cannon, 0.9},
+    {"board_flip.ogg", BoardFlip, 0.6}, {"whistle.ogg", Whistle, 0.6},    {"tick.ogg", Tick, 0.5},
+    {"buzzer.ogg", Buzzer, 0.6},        {"purchase.ogg", Purchase, 0.7},  {"deny.ogg", Deny, 0.6},
+    {"trip.ogg", Trip, 0.75},           {"energy.ogg", EnergyPickup, 0.6}, {"run_loop.ogg", RunLoop, 0.5},
+    {"flame_loop.ogg", FlameLoop, 0.5}, {"music_loop.ogg", MusicLoop, 0.5},
+    {"sting_red.ogg", RedSting, 0.6},   {"hit.ogg", Hit, 0.8},
 };
 
 }  // namespace

@@ -290,7 +290,7 @@ TEST_F(SdlAudioOutputTest, TheWorstOverlapOfTheGamesSoundsStaysUnderFullScale) {
         std::ifstream in(assets / "sounds" / name, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
-        return AudioClip::ParseWav(bytes.str(), name);
+        return AudioClip::Parse(bytes.str(), name);
     };
     // The most contestants one red phase shoots: k - 1 for the largest k drawn (below the bound).
     int picked = 0;
@@ -311,11 +311,11 @@ TEST_F(SdlAudioOutputTest, TheWorstOverlapOfTheGamesSoundsStaysUnderFullScale) {
         int count;
     };
     const Voice voices[] = {
-        {clip("gunshot.wav"), volume("templates/bullet.json", "gunshot.wav"), picked + 1},
-        {clip("cannon.wav"), volume("templates/ball.json", "cannon.wav"), 2},
-        {clip("hit.wav"), volume("templates/runner.json", "hit.wav"), 1},
-        {clip("sting_red.wav"), volume("scenes/Level1.json", "sting_red.wav"), 1},
-        {clip("music_loop.wav"), volume("scenes/Start.json", "music_loop.wav"), 1},
+        {clip("gunshot.ogg"), volume("templates/bullet.json", "gunshot.ogg"), picked + 1},
+        {clip("cannon.ogg"), volume("templates/ball.json", "cannon.ogg"), 2},
+        {clip("hit.ogg"), volume("templates/runner.json", "hit.ogg"), 1},
+        {clip("sting_red.ogg"), volume("scenes/Level1.json", "sting_red.ogg"), 1},
+        {clip("music_loop.ogg"), volume("scenes/Start.json", "music_loop.ogg"), 1},
     };
     uint32_t voice = 1;
     for (const Voice& v : voices)

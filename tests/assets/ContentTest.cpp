@@ -169,29 +169,37 @@ TEST(Content, EverySceneAndTemplateOfTheBuildLoads) {
     for (int i = 1; i <= kLevels; ++i) EXPECT_EQ(c.library->SceneName(i), "Level" + std::to_string(i));
 }
 
-// Development aids cap the frame rate or do nothing a player needs: none may ship, in a scene or in
-// a template placed by one.
-TEST(Content, NoDevelopmentAidShips) {
-    const std::set<std::string> aids = {"FramrateCounter", "Demo", "TestData", "TestAudio", "TestMenu", "TestScene"};
-    for (const std::string& t : aids) ASSERT_NE(Registry::Find(t), nullptr) << t << " is not a registered type";
+// Every value of every scene and template file, with the file's name; returns how many files.
+int ForEachContentValue(const std::function<void(const nlohmann::json&, const std::string&)>& visit) {
     int files = 0;
-    std::function<void(const nlohmann::json&, const std::string&)> scan = [&](const nlohmann::json& j,
+    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
                                                                                const std::string& file) {
+        visit(j, file);
         if (j.is_object()) {
-            if (j.contains("type") && j["type"].is_string()) {
-                EXPECT_FALSE(aids.count(j["type"].get<std::string>())) << file << " ships " << j["type"];
-            }
-            for (auto& [k, v] : j.items()) scan(v, file);
+            for (auto& [k, v] : j.items()) walk(v, file);
         } else if (j.is_array()) {
-            for (auto& v : j) scan(v, file);
+            for (auto& v : j) walk(v, file);
         }
     };
     for (const char* sub : {"scenes", "templates"})
         for (auto& e : fs::directory_iterator(fs::path(SG_ASSETS) / sub)) {
             std::ifstream in(e.path());
-            scan(nlohmann::json::parse(in), e.path().filename().string());
+            walk(nlohmann::json::parse(in), e.path().filename().string());
             ++files;
         }
+    return files;
+}
+
+// Development aids cap the frame rate or do nothing a player needs: none may ship, in a scene or in
+// a template placed by one.
+TEST(Content, NoDevelopmentAidShips) {
+    const std::set<std::string> aids = {"FramrateCounter", "Demo", "TestData", "TestAudio", "TestMenu", "TestScene"};
+    for (const std::string& t : aids) ASSERT_NE(Registry::Find(t), nullptr) << t << " is not a registered type";
+    const int files = ForEachContentValue([&](const nlohmann::json& j, const std::string& file) {
+        if (j.is_object() && j.contains("type") && j["type"].is_string()) {
+            EXPECT_FALSE(aids.count(j["type"].get<std::string>())) << file << " ships " << j["type"];
+        }
+    });
     EXPECT_GE(files, kLevels + 2 + 5);
     // The session controller's debug switch: scene 0's framework controllers are all quiet.
     ContentEngine c("aids");
@@ -200,6 +208,16 @@ TEST(Content, NoDevelopmentAidShips) {
     EXPECT_FALSE(SceneController::instance->debug);
     ASSERT_TRUE(AudioController::instance);
     EXPECT_FALSE(AudioController::instance->debug);
+}
+
+// The browser build ships its font cut down to printable ASCII (cmake/Web.cmake): a text outside
+// it would draw as empty boxes there.
+TEST(Content, EveryTextIsPrintableAsciiTheBrowsersFontHolds) {
+    ForEachContentValue([](const nlohmann::json& j, const std::string& file) {
+        if (!j.is_string()) return;
+        const std::string& text = j.get_ref<const std::string&>();
+        for (char c : text) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << file << ": \"" << text << "\"";
+    });
 }
 
 // ---- the start scene ----------------------------------------------------------------------------
@@ -374,7 +392,7 @@ struct Outcome {
     bool won = false, lost = false;
     double seconds = 0;
     float movedInFirstSecond = 0;
-    // The sounds that started on the way ("hit.wav", ...), and the narrowest field of view.
+    // The sounds that started on the way ("hit.ogg", ...), and the narrowest field of view.
     std::set<std::string> heard;
     float narrowestView = 1e9f;
 };
@@ -433,8 +451,8 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
         ASSERT_NE(fx, nullptr);
         EXPECT_TRUE(fx->Finished());
         EXPECT_FALSE(fx->Hit());
-        EXPECT_TRUE(o.heard.count("whistle.wav"));
-        EXPECT_FALSE(o.heard.count("hit.wav"));
+        EXPECT_TRUE(o.heard.count("whistle.ogg"));
+        EXPECT_FALSE(o.heard.count("hit.ogg"));
         const Transform& cam = Camera::Main()->transform();
         const Vec3 toRunner = glm::normalize(c.Only<PlayerControlle>()->transform().Position() + Vec3(0, 1, 0) - cam.Position());
         EXPECT_GT(glm::dot(cam.Forward(), toRunner), 0.998f) << "the win camera looks past the runner";
@@ -452,7 +470,7 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
         OutcomeEffects* fx = c.Only<OutcomeEffects>();
         ASSERT_NE(fx, nullptr);
         EXPECT_TRUE(fx->Hit());
-        EXPECT_TRUE(o.heard.count("hit.wav"));
+        EXPECT_TRUE(o.heard.count("hit.ogg"));
         EXPECT_LT(o.narrowestView, 45.f);
         EXPECT_EQ(c.Obj("Menu/Lose/Title")->GetComponent<Text>()->text, "YOU ARE OUT");
         EXPECT_EQ(c.Obj("Menu/Lose/Reason")->GetComponent<Text>()->text, "YOU MOVED ON RED");
@@ -463,7 +481,7 @@ TEST(Content, ALossOnTheClockSaysTimeUp) {
     ContentEngine c("timeup");
     const Outcome o = Play(c, 1, [](LevelManager&) { return false; });
     EXPECT_TRUE(o.lost);
-    EXPECT_FALSE(o.heard.count("hit.wav"));
+    EXPECT_FALSE(o.heard.count("hit.ogg"));
     EXPECT_EQ(c.Obj("Menu/Lose/Title")->GetComponent<Text>()->text, "TIME UP");
     EXPECT_EQ(c.Obj("Menu/Lose/Reason")->GetComponent<Text>()->text, "THE CLOCK RAN OUT");
 }
@@ -574,12 +592,12 @@ TEST(Content, TheMusicPlaysOnThroughSceneLoadsAndAShotIsHeard) {
     AudioSource* music = c.Obj("Menu/Audio/Music")->GetComponent<AudioSource>();
     ASSERT_NE(music, nullptr);
     c.Frames(1);
-    EXPECT_TRUE(Plays(*music, "music_loop.wav"));
+    EXPECT_TRUE(Plays(*music, "music_loop.ogg"));
     Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
     ASSERT_TRUE(c.RunUntil([&] { return c.engine.ActiveScene().buildIndex == 1 && !loading->gameObject().ActiveSelf(); }, 6));
     // Past its 8 s loop and through the level load, still playing.
     ASSERT_TRUE(c.RunUntil([&] { return c.engine.Time().unscaledTime > 9.0; }, 10));
-    EXPECT_TRUE(Plays(*music, "music_loop.wav"));
+    EXPECT_TRUE(Plays(*music, "music_loop.ogg"));
 
     // A held screen is caught at the first red light: the bullet leaves with the gun's report.
     c.Click("Menu/MainMenu/PlayButton");
@@ -587,11 +605,11 @@ TEST(Content, TheMusicPlaysOnThroughSceneLoadsAndAShotIsHeard) {
     int shots = 0;
     c.RunUntil([&] {
         for (AudioSource* s : c.engine.FindObjectsOfType<AudioSource>())
-            if (Plays(*s, "gunshot.wav") && s->Time() < 0.05) ++shots;
+            if (Plays(*s, "gunshot.ogg") && s->Time() < 0.05) ++shots;
         return PageController::instance->PageIsOn(PageType::LosePage);
     }, 30);
     EXPECT_GE(shots, 1);
-    EXPECT_TRUE(Plays(*music, "music_loop.wav"));
+    EXPECT_TRUE(Plays(*music, "music_loop.ogg"));
 }
 
 TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileRed) {
@@ -634,7 +652,7 @@ TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileR
     EXPECT_GT(redFrames, 60);
     EXPECT_EQ(stings, 1);
     EXPECT_TRUE(stungBeforeRed);
-    EXPECT_TRUE(signal->sting->Clip() && signal->sting->Clip()->path.ends_with("sting_red.wav"));
+    EXPECT_TRUE(signal->sting->Clip() && signal->sting->Clip()->path.ends_with("sting_red.ogg"));
 }
 
 // ---- a clean screen -----------------------------------------------------------------------------
@@ -679,7 +697,7 @@ TEST(Content, TheShopMarksTheWornAndOwnedSkinsAndAnswersATapItCannotPay) {
     const Vec3 home = item(1)->transform().LocalPosition();
     c.Click(items + "Item1");
     EXPECT_TRUE(marks->Shaking(1));
-    EXPECT_TRUE(Plays(*deny, "deny.wav"));
+    EXPECT_TRUE(Plays(*deny, "deny.ogg"));
     EXPECT_FALSE(bought->IsPlaying());
     EXPECT_FALSE(item(1)->purchased);
     c.Frames(30);
@@ -691,7 +709,7 @@ TEST(Content, TheShopMarksTheWornAndOwnedSkinsAndAnswersATapItCannotPay) {
     c.Frames(60);
     c.Click(items + "Item1");
     EXPECT_TRUE(item(1)->purchased);
-    EXPECT_TRUE(Plays(*bought, "purchase.wav"));
+    EXPECT_TRUE(Plays(*bought, "purchase.ogg"));
     EXPECT_FALSE(marks->Shaking(1));
     EXPECT_TRUE(shows(1, "Equipped"));
     EXPECT_FALSE(shows(1, "Owned"));

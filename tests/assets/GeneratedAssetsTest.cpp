@@ -1,5 +1,5 @@
 // The generated sprites and sounds: each file the folders' README tables list is a well-formed PNG
-// of the stated size or WAV of the stated length, nothing unlisted lies beside them, and running
+// of the stated size or Ogg Vorbis sound of the stated length, nothing unlisted lies beside them, and running
 // the generators again writes exactly the checked-in bytes.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/Audio.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +37,6 @@ uint32_t Be32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
            uint32_t(uint8_t(b[at + 3]));
 }
-uint32_t Le32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-uint16_t Le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 
 // The README's table: file name -> second column.
 std::map<std::string, std::string> Table(const fs::path& readme) {
@@ -185,11 +182,12 @@ TEST(GeneratedAssets, SpritesAreListedRgbaPngsOfTheirSizeWithVisibleUnclippedCon
     }
 }
 
-TEST(GeneratedAssets, SoundsAreListedMonoPcmWavsOfTheirLengthAndLoopsJoinCleanly) {
+TEST(GeneratedAssets, SoundsAreListedMonoOggVorbisOfTheirLengthAndLoopsJoinCleanly) {
     const auto table = Table(kSounds / "README.md");
-    EXPECT_EQ(Keys(table), FilesWithExtension(kSounds, ".wav")) << "README table and folder differ";
-    for (const char* needed : {"click.wav", "coin.wav", "win.wav", "lose.wav", "gunshot.wav", "board_flip.wav",
-                               "run_loop.wav", "music_loop.wav"})
+    EXPECT_EQ(Keys(table), FilesWithExtension(kSounds, ".ogg")) << "README table and folder differ";
+    EXPECT_TRUE(FilesWithExtension(kSounds, ".wav").empty()) << "the sounds ship as Ogg Vorbis only";
+    for (const char* needed : {"click.ogg", "coin.ogg", "win.ogg", "lose.ogg", "gunshot.ogg", "board_flip.ogg",
+                               "run_loop.ogg", "music_loop.ogg"})
         EXPECT_TRUE(table.count(needed)) << needed;
 
     uintmax_t total = 0;
@@ -197,28 +195,18 @@ TEST(GeneratedAssets, SoundsAreListedMonoPcmWavsOfTheirLengthAndLoopsJoinCleanly
         SCOPED_TRACE(name);
         const std::string b = ReadAll(kSounds / name);
         total += b.size();
-        ASSERT_GE(b.size(), 44u);
-        ASSERT_EQ(b.substr(0, 4), "RIFF");
-        EXPECT_EQ(Le32(b, 4), b.size() - 8) << "RIFF size";
-        ASSERT_EQ(b.substr(8, 8), "WAVEfmt ");
-        ASSERT_EQ(Le32(b, 16), 16u);
-        EXPECT_EQ(Le16(b, 20), 1) << "PCM";
-        EXPECT_EQ(Le16(b, 22), 1) << "mono";
-        EXPECT_EQ(Le32(b, 24), 22050u) << "rate";
-        EXPECT_EQ(Le32(b, 28), 22050u * 2) << "byte rate";
-        EXPECT_EQ(Le16(b, 32), 2) << "block align";
-        EXPECT_EQ(Le16(b, 34), 16) << "bits";
-        ASSERT_EQ(b.substr(36, 4), "data");
-        const uint32_t bytes = Le32(b, 40);
-        ASSERT_EQ(bytes, b.size() - 44) << "data size";
-        const size_t n = bytes / 2;
-        EXPECT_EQ(long(n), std::lround(std::stod(seconds) * 22050)) << "length against the table";
+        ASSERT_EQ(b.substr(0, 4), "OggS");
+        // The game's own decoder, as the game reads the file.
+        const auto clip = Platform::AudioClip::ParseOggVorbis(b, name);
+        EXPECT_EQ(clip->channels, 1) << "mono";
+        EXPECT_EQ(clip->frequency, 22050) << "rate";
+        const auto& s = clip->samples;
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(long(s.size()), std::lround(std::stod(seconds) * 22050)) << "length against the table";
 
-        std::vector<int> s(n);
-        for (size_t i = 0; i < n; ++i) s[i] = int16_t(Le16(b, 44 + i * 2));
         int peak = 0, jump = 0;
-        for (size_t i = 0; i < n; ++i) {
-            peak = std::max(peak, std::abs(s[i]));
+        for (size_t i = 0; i < s.size(); ++i) {
+            peak = std::max(peak, std::abs(int(s[i])));
             if (i) jump = std::max(jump, std::abs(s[i] - s[i - 1]));
         }
         EXPECT_GT(peak, 32767 / 4) << "too quiet";
@@ -228,7 +216,8 @@ TEST(GeneratedAssets, SoundsAreListedMonoPcmWavsOfTheirLengthAndLoopsJoinCleanly
         else
             EXPECT_LT(std::abs(s.back()), 32767 / 100) << "a one-shot sound ends abruptly";
     }
-    EXPECT_LT(total, 2u * 1024 * 1024) << "sounds should stay small";
+    // The browser downloads every sound before the game starts.
+    EXPECT_LT(total, 512u * 1024) << "sounds should stay small";
 }
 
 TEST(GeneratedAssets, GeneratorsRewriteTheCheckedInBytes) {
@@ -236,7 +225,7 @@ TEST(GeneratedAssets, GeneratorsRewriteTheCheckedInBytes) {
         const char* generator;
         fs::path folder;
         const char* ext;
-    } cases[] = {{SG_SPRITEGEN, kSprites, ".png"}, {SG_SOUNDGEN, kSounds, ".wav"}};
+    } cases[] = {{SG_SPRITEGEN, kSprites, ".png"}, {SG_SOUNDGEN, kSounds, ".ogg"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.generator);
         const fs::path fresh = Regenerate(c.generator, c.folder.filename().string());

@@ -1,7 +1,9 @@
-// Sound clips from WAV files, and audio sources playing through the headless output.
+// Sound clips from WAV and Ogg Vorbis files, and audio sources playing through the headless output.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <future>
 #include <map>
 
@@ -142,6 +144,40 @@ TEST_F(AudioTest, BadWavFilesAreRefusedNamingTheFile) {
         EXPECT_NE(what.find("scenes/S.json"), std::string::npos) << what;
         EXPECT_NE(what.find("Speaker"), std::string::npos) << what;
         EXPECT_NE(what.find("sounds/bad.wav: not a RIFF/WAVE file"), std::string::npos) << what;
+    }
+}
+
+TEST_F(AudioTest, OggVorbisDecodesWholeAndBrokenStreamsAreRefusedNamingTheFile) {
+    // A 0.1 s mono tick at 22050 Hz, as the sound generator writes them.
+    std::ifstream f(std::string(SG_TEST_ASSETS) + "/sounds/tick.ogg", std::ios::binary);
+    std::ostringstream read;
+    read << f.rdbuf();
+    const std::string ogg = read.str();
+    ASSERT_GT(ogg.size(), 1000u);
+
+    // Through a scene, as the game reads it: every sample, none added at either end.
+    Load(R"([{"name":"Tick","components":[{"type":"AudioSource","fields":{"clip":"sounds/tick.ogg"}}]}])",
+         {{"sounds/tick.ogg", ogg}});
+    const AudioSource* tick = engine.Find("Tick")->GetComponent<AudioSource>();
+    ASSERT_TRUE(tick && tick->Clip());
+    EXPECT_EQ(tick->Clip()->channels, 1);
+    EXPECT_EQ(tick->Clip()->frequency, 22050);
+    EXPECT_EQ(tick->Clip()->SampleFrames(), 2205);
+    EXPECT_EQ(tick->Clip()->path, "sounds/tick.ogg");
+    int peak = 0;
+    for (int16_t v : tick->Clip()->samples) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 32767 / 4) << "decoded to silence";
+
+    std::string corrupt = ogg;
+    for (size_t i = 40; i < corrupt.size(); i += 7) corrupt[i] = char(~corrupt[i]);
+    for (const std::string& bad : {ogg.substr(0, 60), std::string("OggS") + std::string(200, 'x'), corrupt}) {
+        try {
+            AudioClip::Parse(bad, "sounds/bad.ogg");
+            ADD_FAILURE() << "a broken stream was accepted";
+        } catch (const AudioError& e) {
+            EXPECT_NE(std::string(e.what()).find("sounds/bad.ogg: not a readable Ogg Vorbis stream"), std::string::npos)
+                << e.what();
+        }
     }
 }
 
