@@ -8,20 +8,37 @@ set(SG_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" CACHE FILEPATH
 if(NOT EXISTS "${SG_WEB_FONT}")
   message(FATAL_ERROR "SG_WEB_FONT: no font file at '${SG_WEB_FONT}' (Debian package fonts-dejavu-core)")
 endif()
+# The page ships the font cut down to the characters the game draws, printable ASCII (the content
+# test holds the scenes' texts to it): 38 KB instead of 740. Every name record stays, the
+# copyright and the licence among them, as the font's licence asks of a modified copy; the name is
+# still DejaVu Sans, which the licence allows. fontTools writes the same bytes on every run.
+find_program(SG_PYFTSUBSET pyftsubset NO_CMAKE_FIND_ROOT_PATH)
+if(NOT SG_PYFTSUBSET)
+  message(FATAL_ERROR "SG_PYFTSUBSET: no pyftsubset found (Debian package fonttools)")
+endif()
+set(SG_WEB_FONT_SUBSET "${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf")
+add_custom_command(OUTPUT "${SG_WEB_FONT_SUBSET}"
+  COMMAND "${SG_PYFTSUBSET}" "${SG_WEB_FONT}" --unicodes=U+0020-007E "--layout-features=*" "--name-IDs=*"
+          "--name-languages=*" "--output-file=${SG_WEB_FONT_SUBSET}"
+  DEPENDS "${SG_WEB_FONT}"
+  COMMENT "Cutting the page's font down to printable ASCII"
+  VERBATIM)
+add_custom_target(sg_web_font DEPENDS "${SG_WEB_FONT_SUBSET}")
 set(SG_WEB_COMMON_LINK
   -sALLOW_MEMORY_GROWTH=1
   # SDL's audio resumes the browser's audio context through these (web/library-funcs.json).
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json")
 
-target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK}
+target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK} -Oz
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
-  "--preload-file=${SG_WEB_FONT}@/fonts/DejaVuSans.ttf"
+  "--preload-file=${SG_WEB_FONT_SUBSET}@/fonts/DejaVuSans.ttf"
   "--exclude-file=${CMAKE_SOURCE_DIR}/assets/generators")
 set_target_properties(stopgo PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js;${SG_WEB_FONT_SUBSET}")
+add_dependencies(stopgo sg_web_font)
 
 add_executable(stopgo-node app/main.cpp)
 target_link_libraries(stopgo-node PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,sg_game>" sg_app)

@@ -79,9 +79,22 @@ class Browser {
     return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject }));
   }
   async close() {
+    const exited = new Promise((resolve) => {
+      if (this.proc.exitCode !== null || this.proc.signalCode !== null) resolve();
+      else this.proc.once('exit', resolve);
+    });
     try { await Promise.race([this.send('Browser.close'), sleep(3000)]); } catch { /* gone */ }
-    this.proc.kill();
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });  // Chromium may still be writing
+    // Chromium writes into its profile until it has exited: wait for that, killing it if it lingers.
+    if (!(await Promise.race([exited.then(() => true), sleep(10000).then(() => false)]))) {
+      this.proc.kill('SIGKILL');
+      await exited;
+    }
+    try {
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {
+      // A leftover temporary profile says nothing of the game: the checks have been told already.
+      console.warn(`browser test: could not remove ${this.profile}: ${e.message}`);
+    }
   }
 }
 
