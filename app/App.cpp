@@ -156,6 +156,16 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
         config.vsync = !cl.screenshot;
         config.icon = assets / "sprites" / "icon_app.png";
         if (placed) config.placement = LoadWindowPlacement(placementFile);
+        if (cl.windowWidth && cl.windowHeight) {
+            // The size asked for, where the window was left (or centred).
+            config.width = *cl.windowWidth;
+            config.height = *cl.windowHeight;
+            if (config.placement) {
+                config.placement->width = config.width;
+                config.placement->height = config.height;
+                config.placement->fullScreen = false;
+            }
+        }
         std::string reason;
         desktop = Desktop::Open(config, assets, reason);
         if (!desktop && cl.screenshot && !config.hidden) {

@@ -36,6 +36,8 @@ T ParseNumber(const std::string& option, const std::string& text, T min) {
 
 // Frames shorter than this would only make a run crawl.
 constexpr double kShortestFrame = 0.001;
+// A window's sides, as a stored placement allows them (and no larger than a GL viewport goes).
+constexpr int kSmallestSide = 100, kLargestSide = 16384;
 
 }  // namespace
 
@@ -43,7 +45,7 @@ const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
            "              [--frames N | --sim-seconds S] [--frame-seconds S] [--screenshot FILE]\n"
            "              [--bot win|reckless|idle [--levels K]] [--debug-draw]\n"
-           "              [--timings]\n"
+           "              [--timings] [--window-size WxH]\n"
            "       stopgo prefs [--data-dir DIR] [--repair]\n"
            "\n"
            "  --headless        no window; 60 simulated frames per second (see --frame-seconds), as fast\n"
@@ -70,6 +72,8 @@ const char* UsageText() {
            "  --debug-draw      draw the development aids' debug lines over the world\n"
            "  --timings         print how long the start took, from main() to the first frame shown:\n"
            "                    \"timings: window W ms, first scene S ms, first frame F ms\"\n"
+           "  --window-size WxH the window's size in pixels, each side 100 to 16384 (default: where it\n"
+           "                    was left, or 540x960; a screenshot's is always 540x960 without it)\n"
            "  prefs             print every stored key as key=value, sorted by key\n"
            "  prefs --repair    move a damaged prefs store aside (nothing is deleted) and start a fresh one\n";
 }
@@ -127,6 +131,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             const std::string kind = value(a);
             cl.bot = ParseBotKind(kind);
             if (!cl.bot) throw UsageError{"option --bot: '" + kind + "' is not one of win, reckless, idle"};
+        } else if (a == "--window-size") {
+            const std::string text = value(a);
+            const size_t x = text.find('x');
+            if (x == std::string::npos) throw UsageError{"option --window-size: '" + text + "' is not WIDTHxHEIGHT"};
+            const std::string w = text.substr(0, x), h = text.substr(x + 1);
+            cl.windowWidth = ParseNumber<int>(a, w, 0);
+            cl.windowHeight = ParseNumber<int>(a, h, 0);
+            for (int side : {*cl.windowWidth, *cl.windowHeight})
+                if (side < kSmallestSide || side > kLargestSide)
+                    throw UsageError{"option --window-size: '" + text + "' is out of range (each side 100 to 16384)"};
         } else if (a == "--levels") {
             cl.levels = ParseNumber<int>(a, value(a), 1);
         } else {

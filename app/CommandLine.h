@@ -25,6 +25,7 @@ struct CommandLine {
     std::optional<double> simSeconds;
     std::optional<double> frameSeconds;     // the length of one simulated frame (default 1/60 s)
     std::optional<std::string> screenshot;  // a PNG file to save the frame to, then exit
+    std::optional<int> windowWidth, windowHeight;  // the window's (and a screenshot's) size
     std::optional<BotKind> bot;             // a bot plays through the screens
     std::optional<int> levels;              // with a bot: the levels it plays before quitting
 };

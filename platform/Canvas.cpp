@@ -40,6 +40,7 @@ void Canvas::OnDisable() { ++g_canvasListVersion; }
 float Canvas::ScaleFactor() const {
     const float w = static_cast<float>(Screen::Width()) / std::max(referenceResolution.x, 1.f);
     const float h = static_cast<float>(Screen::Height()) / std::max(referenceResolution.y, 1.f);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(w, h);
     const float m = Math::Clamp01(matchWidthOrHeight);
     // Blending in log space keeps a screen twice as wide and half as tall at the same scale.
     return std::exp2(Math::Lerp(std::log2(w), std::log2(h), m));

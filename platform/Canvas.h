@@ -37,12 +37,19 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// A screen-space canvas: the root of a UI tree. It scales a reference resolution to the screen,
-// matching width and height by `matchWidthOrHeight` (0 width, 1 height, between: a log blend).
-// Canvases with a higher sorting order are drawn over (and hit before) the others.
+// How a canvas scales its reference resolution to the screen: by a blend of the width's and the
+// height's ratios (`matchWidthOrHeight`), or by the smaller of the two (Expand), which keeps the
+// whole reference rectangle on screen at any aspect ratio, the margin on the longer side.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
+
+// A screen-space canvas: the root of a UI tree. It scales a reference resolution to the screen by
+// `screenMatchMode`, matching width and height by `matchWidthOrHeight` (0 width, 1 height,
+// between: a log blend). Canvases with a higher sorting order are drawn over (and hit before) the
+// others.
 class Canvas : public Component {
 public:
     Vec2 referenceResolution{1080.f, 1920.f};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
 

@@ -30,6 +30,8 @@ void RegisterUIComponents() {
                                 {"LowerLeft", TextAnchor::LowerLeft},
                                 {"LowerCenter", TextAnchor::LowerCenter},
                                 {"LowerRight", TextAnchor::LowerRight}});
+    Registry::Enum<ScreenMatchMode>({{"MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight},
+                                     {"Expand", ScreenMatchMode::Expand}});
     Registry::Enum<FontStyle>({{"Normal", FontStyle::Normal},
                                {"Bold", FontStyle::Bold},
                                {"Italic", FontStyle::Italic},
@@ -37,6 +39,7 @@ void RegisterUIComponents() {
 
     SG_REGISTER_COMPONENT(Canvas, [](auto& t) {
         t.Field("referenceResolution", &Canvas::referenceResolution);
+        t.Field("screenMatchMode", &Canvas::screenMatchMode);
         t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
         t.Field("sortingOrder", &Canvas::sortingOrder);
     });

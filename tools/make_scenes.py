@@ -289,6 +289,16 @@ def Label(name, pos, size, text, font=48, colour="#ffffff", bold=True, align=Non
                                   fontStyle="Bold" if bold else "Normal", alignment=align)])
 
 
+def Filling(o):
+    """Makes a full-canvas object fill its whole canvas, the margins of a screen wider or taller
+    than 9:16 too (the canvas keeps the 1080 x 1920 reference whole on screen); its children still
+    sit about its centre."""
+    for c in o["components"]:
+        if c["type"] == "RectTransform":
+            c["fields"].update(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0])
+    return o
+
+
 # Sprites drawn white, to be tinted by the scene; every other sprite carries its own colours and is
 # shown untinted (the fallback colour stays for when the sprite is absent).
 TINTED = ("icon_", "rays", "board_", "fill_", "energy_fill", "dot", "white", "tab", "skin_frame", "holder_")
@@ -318,10 +328,10 @@ def ButtonUI(name, pos, size, sprite_name, colour, text, calls, font=48, label_p
 def Page(name, component, type_, colour, children, blocking=False, **fields):
     # Pages start inactive; the page controller turns the entry page on. A blocking page takes every
     # touch on it, so nothing under it can be pressed while it shows.
-    return UI(name, (0, 0), (1080, 1920), [
+    return Filling(UI(name, (0, 0), (1080, 1920), [
         C("Image", color=list(colour), raycastTarget=blocking),
         C("Animator", controller="animation/page.controller.json"),
-        C(component, useAnimation=True, type=type_, **fields)], children, active=False)
+        C(component, useAnimation=True, type=type_, **fields)], children, active=False))
 
 
 def StartScene():
@@ -490,7 +500,9 @@ def StartScene():
         track["audio"] = [a for a in track["audio"] if a["clip"]]
 
     menu = O("Menu", comps=[
-        C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=20),
+        # Expand: the whole 1080 x 1920 reference stays on screen at any aspect ratio (the top row
+        # and the bottom tabs on a 3:4 screen as on a 9:16 one), the margin on the longer side.
+        C("Canvas", referenceResolution=[1080, 1920], screenMatchMode="Expand", sortingOrder=20),
         C("PageController", debug=False, entryPage="MainMenuPage",
           pages=["Menu/Loading", "Menu/MainMenu", "Menu/Play", "Menu/Lose", "Menu/Win"]),
     ], children=[main_menu, play, lose, win, wallet, loading, audio])
@@ -708,15 +720,16 @@ def LevelScene(n, lv):
         rot=(30, 0, 0), tag="MainCamera"))
 
     # ---- the level's screen: countdown clock, run progress, energy meter ----
-    hud = O("HUD", comps=[C("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortingOrder=10),
+    # Expand: the whole 1080 x 1920 reference stays on screen at any aspect ratio, as the menu's.
+    hud = O("HUD", comps=[C("Canvas", referenceResolution=[1080, 1920], screenMatchMode="Expand", sortingOrder=10),
                           C("HudVisibility", canvas="HUD")],
             children=[
         # The light's state where the player looks, under the runner: a running figure on green, a
         # raised hand on red with the screen's edges tinted; a sting as the board starts turning
         # red, and the music turned down while red.
-        Img("EdgeTint", (0, 0), (1080, 1920), "edge_red.png", (1, 0.12, 0.12, 0.75), active=False),
+        Filling(Img("EdgeTint", (0, 0), (1080, 1920), "edge_red.png", (1, 0.12, 0.12, 0.75), active=False)),
         # The red flash of a shot (the runner's outcome effects drive its alpha).
-        Img("Flash", (0, 0), (1080, 1920), "white.png", (1, 0.1, 0.1, 0), active=False),
+        Filling(Img("Flash", (0, 0), (1080, 1920), "white.png", (1, 0.1, 0.1, 0), active=False)),
         UI("Signal", (0, -640), (280, 280), [
             C("LightSignal", lightCycle="LightCycle", go="HUD/Signal/Go", stop="HUD/Signal/Stop",
               edges="HUD/EdgeTint", sting="HUD/Signal", music="Menu/Audio/Music", duckedVolume=0.35),

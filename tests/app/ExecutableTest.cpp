@@ -40,7 +40,9 @@ TEST_F(ExecutableTest, BadCommandLinesExitTwoAndWriteNothing) {
                            "--headless --sim-seconds nan", "--frames 3 --sim-seconds 1", "prefs --headless",
                            "--headless --frame-seconds 0", "--headless --frame-seconds -0.1",
                            "--headless --frame-seconds 0.0005", "--headless --frame-seconds 0.5",
-                           "--headless --frame-seconds inf", "--headless --frame-seconds 1/60"};
+                           "--headless --frame-seconds inf", "--headless --frame-seconds 1/60",
+                           "--window-size 540", "--window-size 540x", "--window-size x960", "--window-size 99x960",
+                           "--window-size 540x16385", "--window-size 540x960x2", "--window-size -540x960"};
     for (const char* c : cases) {
         const fs::path data = dir / "data";
         RunResult r = Stopgo(std::string(c) + " --data-dir " + data.string());
@@ -51,6 +53,7 @@ TEST_F(ExecutableTest, BadCommandLinesExitTwoAndWriteNothing) {
     EXPECT_NE(Stopgo("--frames 1x").out.find("option --frames: '1x' is not a valid number"), std::string::npos);
     EXPECT_NE(Stopgo("--frame-seconds 0.5").out.find("option --frame-seconds: '0.5' is out of range (0.001 to 1/3 s)"),
               std::string::npos);
+    EXPECT_NE(Stopgo("--window-size 99x960").out.find("option --window-size: '99x960' is out of range"), std::string::npos);
 }
 
 TEST_F(ExecutableTest, HeadlessRunOpensTheStoreAndPrefsListsItSorted) {

@@ -63,18 +63,20 @@ protected:
     // The executable's picture of the shipped game's `frames`-th frame, from the data directory
     // `data` under the test's folder (fresh unless the test filled it), the win bot playing when
     // asked.
-    Picture Shoot(const std::string& name, long frames, bool bot, const std::string& data = "data") {
+    Picture Shoot(const std::string& name, long frames, bool bot, const std::string& data = "data", int width = 540,
+                  int height = 960) {
         const fs::path file = dir / (name + ".png");
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.4f", (static_cast<double>(frames) - 0.5) / 60.0);
         std::string args = " --screenshot " + file.string() + " --sim-seconds " + seconds + " --seed " +
                            std::to_string(kSeed) + " --data-dir " + (dir / data).string();
         if (bot) args += " --bot win";
+        if (width != 540 || height != 960) args += " --window-size " + std::to_string(width) + "x" + std::to_string(height);
         const RunResult r = Shell(*display + SG_STOPGO + args);
         EXPECT_EQ(r.status, 0) << r.out;
         Picture p = Load(file);
-        EXPECT_EQ(p.width, 540);
-        EXPECT_EQ(p.height, 960);
+        EXPECT_EQ(p.width, width);
+        EXPECT_EQ(p.height, height);
         return p;
     }
 
@@ -145,6 +147,35 @@ TEST_F(ScreenshotTest, AnotherSkinRecoloursTheRunner) {
     EXPECT_LT(m.picture.Share(m.runnerBack, ofOther), 0.05);
     EXPECT_GT(skin.Share(m.runnerBack, ofOther), 0.4);
     EXPECT_LT(skin.Share(m.runnerBack, ofDefault), 0.05);
+}
+
+// From 9:16 to 3:4 (a phone's browser to a tablet's, or a desktop window made wider) the menu's
+// top row, the wallet and the settings button, and its bottom tabs are whole on screen, where the
+// game lays them out at that size, drawn there: the wallet's coin and the shop tab yellow.
+TEST_F(ScreenshotTest, TheTopRowAndTheBottomTabsAreOnScreenFromNineBySixteenToThreeByFour) {
+    const auto yellow = [](Rgb c) { return c[0] > 190 && c[1] > 140 && c[2] < 120; };
+    for (const auto& [width, height] : {std::pair{540, 960}, {540, 817}, {600, 800}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        Screen::SetSize(width, height);
+        Replica game(kSeed, false);
+        game.PlayTo(kMenuFrames);
+        const Box wallet = game.UiBox("Menu/Wallet"), coin = game.UiBox("Menu/Wallet/Icon");
+        const Box settings = game.UiBox("Menu/MainMenu/Settings/SettingsButton");
+        const Box shop = game.UiBox("Menu/MainMenu/BottomTabs/ShopTab");
+        const Box home = game.UiBox("Menu/MainMenu/BottomTabs/HomeTab");
+        Screen::SetSize(540, 960);
+        for (const Box& b : {wallet, settings, shop, home}) {
+            EXPECT_GE(b.x0, 0) << b;
+            EXPECT_GE(b.y0, 0) << b << " runs off the top";
+            EXPECT_LE(b.x1, width) << b;
+            EXPECT_LE(b.y1, height) << b << " runs off the bottom";
+        }
+        const Picture p = Shoot("menu-" + size, kMenuFrames, false, "data-" + size, width, height);
+        ASSERT_FALSE(p.rgba.empty());
+        EXPECT_GT(p.Share(coin.Inner(0.6f), yellow), 0.5) << coin;
+        EXPECT_GT(p.Share(shop.Inner(0.6f), yellow), 0.3) << shop;
+    }
 }
 
 // During play: the bot has pressed play and runs on green; the board at the far end shows the

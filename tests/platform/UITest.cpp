@@ -119,6 +119,34 @@ TEST_F(UITest, RectangleFollowsAnchorsPivotAndCanvasScale) {
     EXPECT_NEAR(corner->AnchoredPosition().x, -40.f, 1e-3f);
 }
 
+TEST_F(UITest, AnExpandingCanvasKeepsTheWholeReferenceOnScreenAtAnyAspect) {
+    // Elements at the reference's top and bottom edges, and its left and right ones.
+    GameObject& canvas = MakeCanvas();
+    GameObject& top = MakeElement(canvas, "Top", {-360, 860}, {300, 100});
+    GameObject& bottom = MakeElement(canvas, "Bottom", {0, -880}, {1080, 160});
+    auto* scaler = canvas.GetComponent<Canvas>();
+    scaler->screenMatchMode = ScreenMatchMode::Expand;
+    // 9:16 itself, 540x817 and 3:4 (wider: the blend put both rows partly off), a tall phone's 9:19.5.
+    const struct {
+        int width, height;
+    } screens[] = {{540, 960}, {540, 817}, {600, 800}, {768, 1024}, {390, 844}};
+    for (const auto& sc : screens) {
+        SCOPED_TRACE(std::to_string(sc.width) + "x" + std::to_string(sc.height));
+        Screen::SetSize(sc.width, sc.height);
+        const float scale = std::min(sc.width / 1080.f, sc.height / 1920.f);
+        EXPECT_FLOAT_EQ(scaler->ScaleFactor(), scale);
+        scaler->Place();
+        const Rect t = top.GetComponent<RectTransform>()->ScreenRect(), b = bottom.GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GE(t.x, 0.f);
+        EXPECT_LE(t.y + t.height, sc.height + 1e-3f) << "the top row runs off the screen";
+        EXPECT_GE(b.y, -1e-3f) << "the bottom row runs off the screen";
+        EXPECT_GE(b.x, -1e-3f);
+        EXPECT_LE(b.x + b.width, sc.width + 1e-3f);
+        // The reference spans the screen one way: its full height, or its full width.
+        EXPECT_NEAR(std::max(1920.f * scale / sc.height, 1080.f * scale / sc.width), 1.f, 1e-5f);
+    }
+}
+
 TEST_F(UITest, HitTestingPicksTheTopmostElement) {
     // A and B overlap around (270, 480); B is later in hierarchy order, so it is drawn on top.
     GameObject& canvas = MakeCanvas();
