@@ -253,13 +253,32 @@ try {
   const ready = await tab.shot('ready');
   // The run button is green where PLAY was, so leaving the menu shows in the yellow SHOP button going.
   check(share(menu, shopBox, yellowish) > 0.5 && share(ready, shopBox, yellowish) < 0.1, 'the touch on PLAY left the menu');
-  const board = [0.45, 0.05, 0.55, 0.1];  // the light at the top of the board
-  check(share(ready, board, (p) => greenish(p) || reddish(p)) > 0.2, 'the light board shows green or red');
+  // The light at the top of the board, a round lamp about an eighth of the box at the longer
+  // levels' distance (the box holds no grass or course: nothing else green or red).
+  const board = [0.45, 0.05, 0.55, 0.1];
+  check(share(ready, board, (p) => greenish(p) || reddish(p)) > 0.05, 'the light board shows green or red');
   await tab.touch('touchStart', W * 0.5, H * 0.6);
   await sleep(1500);
   const running = await tab.shot('running');
   await tab.touch('touchEnd', W * 0.5, H * 0.6);
   check(differs(ready, running, [0, 0.35, 1, 1]) > 0.05, 'holding the screen runs (the view moves)');
+
+  // Hidden, the page falls silent (it gets no frames to let the game do it), and sounds again when shown.
+  const audioState = () => tab.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
+  const setVisibility = (state) => tab.eval(`(() => {
+    Object.defineProperty(document, 'visibilityState', { value: '${state}', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: ${state === 'hidden'}, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return true; })()`);
+  const before = await audioState();
+  await setVisibility('hidden');
+  await sleep(500);
+  const hidden = await audioState();
+  await setVisibility('visible');
+  await sleep(500);
+  const shown = await audioState();
+  check(before === 'running' && hidden === 'suspended' && shown === 'running',
+    `hidden, the page is silent, shown it sounds again (audio ${before}, then ${hidden}, then ${shown})`);
 
   // The win bot plays a level through the page; its line names the level and the wallet.
   await tab.load(`${base}?bot=win&levels=1&seed=3`);
