@@ -124,6 +124,16 @@ private:
     double m_window = 0.0, m_scene = 0.0;
 };
 
+// With --timings, at the end of a run in the window: how long its frames took to make, against
+// the 16.7 ms of a 60 Hz display.
+void PrintFrameTimes(const FrameTimes& frames) {
+    constexpr double kDisplayFrame = 1.0 / 60.0;
+    std::printf("frame times: %ld frames, median %.1f ms, 99th percentile %.1f ms, longest %.1f ms, %ld over %.1f ms\n",
+                frames.Frames(), frames.Percentile(0.5) * 1e3, frames.Percentile(0.99) * 1e3, frames.Longest() * 1e3,
+                frames.Over(kDisplayFrame), kDisplayFrame * 1e3);
+    std::fflush(stdout);
+}
+
 int RunGame(const CommandLine& cl, StartTimings& timings) {
     if (cl.logFile) Log::AddSink(Log::FileSink(*cl.logFile));
 
@@ -214,6 +224,7 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
             session.release();  // the page's frames go on using it
             return 0;
         }
+        if (cl.timings) PrintFrameTimes(desktop->Frames());
         if (placed && !desktop->Window().Hidden()) SaveWindowPlacement(placementFile, desktop->Window().Placement());
         engine.Quit();
         return BotStatus(bot);

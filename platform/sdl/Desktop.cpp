@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/Audio.h"
@@ -12,6 +13,32 @@
 #include "platform/sdl/SdlAudio.h"
 
 namespace Platform {
+
+void FrameTimes::Add(double seconds) {
+    const int step = std::clamp(static_cast<int>(seconds / kStep), 0, kSteps);
+    ++m_counts[static_cast<size_t>(step)];
+    ++m_frames;
+    m_longest = std::max(m_longest, seconds);
+}
+
+double FrameTimes::Percentile(double fraction) const {
+    if (m_frames == 0) return 0.0;
+    const auto wanted = static_cast<long>(std::ceil(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(m_frames)));
+    long seen = 0;
+    for (int step = 0; step <= kSteps; ++step) {
+        seen += m_counts[static_cast<size_t>(step)];
+        if (seen >= std::max(wanted, 1L)) return step == kSteps ? m_longest : (step + 1) * kStep;
+    }
+    return m_longest;
+}
+
+long FrameTimes::Over(double seconds) const {
+    long n = 0;
+    // Steps that lie wholly above `seconds`.
+    for (int step = std::clamp(static_cast<int>(std::ceil(seconds / kStep)), 0, kSteps); step <= kSteps; ++step)
+        n += m_counts[static_cast<size_t>(step)];
+    return n;
+}
 
 std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::filesystem::path& assetsDir,
                                        std::string& reason) {

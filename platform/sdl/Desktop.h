@@ -3,6 +3,8 @@
 // device and the true wall clock, and the frame loop that drives the engine in real time (or in
 // simulated frames of a fixed length for a screenshot, so that a shot of a given frame is always
 // the same).
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +17,27 @@ namespace Platform {
 class AudioSystem;
 class Engine;
 class GlRenderer;
+
+// How long the frames of a run took to make: the engine's frame and the buffer swap, not the wait
+// that holds a frame to its rate. Kept as counts in steps of 0.1 ms, so a frame costs no
+// allocation; frames of 100 ms and more share the last step.
+class FrameTimes {
+public:
+    static constexpr double kStep = 1e-4;  // seconds
+    static constexpr int kSteps = 1000;
+    void Add(double seconds);
+    long Frames() const { return m_frames; }
+    double Longest() const { return m_longest; }
+    // The time within which `fraction` (0 to 1) of the frames were made, in seconds, to the step.
+    double Percentile(double fraction) const;
+    // How many frames took longer than `seconds`, to the step.
+    long Over(double seconds) const;
+
+private:
+    std::array<uint32_t, kSteps + 1> m_counts{};
+    long m_frames = 0;
+    double m_longest = 0.0;
+};
 
 class Desktop {
 public:
@@ -43,6 +66,8 @@ public:
     // Called once, when the first frame of Run or Screenshot has been drawn and shown (for a shot
     // of one frame: drawn).
     std::function<void()> onFirstFrame;
+    // The frames Run has made so far (the desktop's loop; a browser's page is not timed).
+    const FrameTimes& Frames() const { return m_frameTimes; }
 
     // Runs `frames` simulated frames of `frameSeconds` (the first ones let the scene settle), or
     // fewer when the game quits first, and saves the last one as a PNG file of the window's size.
@@ -62,6 +87,7 @@ private:
     std::unique_ptr<SdlWindow> m_window;
     std::unique_ptr<GlRenderer> m_ownedRenderer;  // until installed in an engine
     GlRenderer* m_renderer = nullptr;
+    FrameTimes m_frameTimes;
 };
 
 }  // namespace Platform

@@ -47,8 +47,10 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
             delta = 1.0 / 60.0;
             last = SDL_GetPerformanceCounter();
         }
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
         engine.Frame(delta);
         m_window->Swap();
+        m_frameTimes.Add(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency);
         if (onFirstFrame) std::exchange(onFirstFrame, nullptr)();
         elapsed += delta;
         if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return RunEnd::Finished;

@@ -429,3 +429,23 @@ TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesB
 }
 
 }  // namespace
+
+// The window's frame-time log (--timings): the median, a high percentile, the longest and the
+// frames over a display frame, to its 0.1 ms step; a frame past the last step is still counted.
+TEST(FrameTimesTest, PercentilesLongestAndFramesOverABudget) {
+    FrameTimes times;
+    EXPECT_EQ(times.Percentile(0.5), 0.0);
+    // 90 frames of 6.05 ms, 9 of 20 ms and one of a quarter of a second.
+    for (int i = 0; i < 90; ++i) times.Add(0.00605);
+    for (int i = 0; i < 9; ++i) times.Add(0.020);
+    times.Add(0.25);
+    EXPECT_EQ(times.Frames(), 100);
+    EXPECT_NEAR(times.Percentile(0.5), 0.0061, 1e-9);
+    EXPECT_NEAR(times.Percentile(0.9), 0.0061, 1e-9);
+    EXPECT_NEAR(times.Percentile(0.99), 0.0201, 1e-9);
+    EXPECT_DOUBLE_EQ(times.Percentile(1.0), 0.25);
+    EXPECT_DOUBLE_EQ(times.Longest(), 0.25);
+    EXPECT_EQ(times.Over(1.0 / 60.0), 10);
+    EXPECT_EQ(times.Over(0.1), 1);
+    EXPECT_EQ(times.Over(0.0), 100);
+}
