@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Graphics.h"
+
 namespace Platform {
 
 // ---- controls ---------------------------------------------------------------------------------------------
@@ -64,7 +66,17 @@ void Toggle::Set(bool on, bool sendCallback) {
             g->NotifyToggleOn(*this, sendCallback);
         }
     }
+    ShowState();
     if (sendCallback && m_isOn != before) onValueChanged.Invoke(m_isOn);
+}
+
+void Toggle::ShowState() {
+    Graphic* out = IsActiveAndEnabled() && !m_isOn ? graphic.Get() : nullptr;
+    Graphic* was = m_switchedOut.Get();
+    if (out == was) return;
+    if (was) --was->m_switchedOut;
+    if (out) ++out->m_switchedOut;
+    m_switchedOut = out;
 }
 
 void Toggle::Group(ToggleGroup* g) {
@@ -82,11 +94,13 @@ void Toggle::OnEnable() {
         g->m_toggles.push_back(this);
         if (m_isOn && g->IsActiveAndEnabled()) g->NotifyToggleOn(*this);
     }
+    ShowState();
 }
 
 void Toggle::OnDisable() {
     if (ToggleGroup* g = m_group.Get())
         std::erase_if(g->m_toggles, [this](const Ref<Toggle>& r) { return r.Get() == this; });
+    ShowState();
 }
 
 void Toggle::OnPointerClick(const PointerEventData&) {

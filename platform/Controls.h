@@ -54,7 +54,8 @@ class Toggle : public Component, public IPointerClickHandler {
 public:
     BoolEvent onValueChanged;
     bool interactable = true;
-    // What shows the on state (the renderer hides it while off).
+    // What shows the on state: switched out of the picture while the toggle is off (Graphic::Shown).
+    // Set before the toggle is enabled (as a scene sets it); a later change shows at the next switch.
     Ref<Graphic> graphic;
 
     bool IsOn() const { return m_isOn; }
@@ -71,8 +72,11 @@ private:
     friend void RegisterUIComponents();
     friend class ToggleGroup;
     void Set(bool on, bool sendCallback);
+    // Switches `graphic` out of the picture while the toggle is enabled and off, back in otherwise.
+    void ShowState();
     bool m_isOn = true;
     Ref<ToggleGroup> m_group;
+    Ref<Graphic> m_switchedOut;  // the graphic this toggle has switched out, if any
 };
 
 }  // namespace Platform

@@ -41,6 +41,14 @@ public:
     int FindAnimatedFloat(std::string_view name) const override;
     float GetAnimatedFloat(int channel) const override;
     void SetAnimatedFloat(int channel, float value) override;
+
+    // Whether it is drawn. A toggle that is off (and enabled) switches the graphic that shows its
+    // on state out of the picture; switched out, it still takes pointer presses as before.
+    bool Shown() const { return m_switchedOut == 0; }
+
+private:
+    friend class Toggle;
+    int m_switchedOut = 0;  // enabled toggles, off, whose on state this graphic shows
 };
 
 enum class ImageType { Simple, Filled };

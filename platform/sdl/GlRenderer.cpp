@@ -300,7 +300,6 @@ bool GlRenderer::Init(std::string& reason) {
     m_worldQuads.reserve(256);
     m_particleSystems.reserve(32);
     m_canvases.reserve(8);
-    m_hidden.reserve(32);
     m_roots.reserve(64);
     m_texts.reserve(256);
     return true;
@@ -463,9 +462,6 @@ void GlRenderer::Collect(GameObject& obj) {
             if (p->ParticleCount() > 0) m_particleSystems.push_back(p);
         } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
             if (canvas->IsRootCanvas()) m_canvases.push_back(canvas);
-        } else if (auto* toggle = dynamic_cast<Toggle*>(comp)) {
-            if (!toggle->IsOn())
-                if (Graphic* g = toggle->graphic.Get()) m_hidden.push_back(g);
         }
     }
     const Transform& t = obj.transform();
@@ -500,7 +496,6 @@ void GlRenderer::Render() {
     m_worldQuads.clear();
     m_particleSystems.clear();
     m_canvases.clear();
-    m_hidden.clear();
     if (Engine::HasCurrent()) {
         Engine::Current().RootsInto(m_roots);
         for (GameObject* root : m_roots) Collect(*root);
@@ -883,18 +878,14 @@ void GlRenderer::DrawMerged() {
     }
 }
 
-bool GlRenderer::Hidden(const Graphic& g) const {
-    return std::find(m_hidden.begin(), m_hidden.end(), &g) != m_hidden.end();
-}
-
 void GlRenderer::DrawCanvas(GameObject& obj) {
     if (!obj.ActiveInHierarchy()) return;
     for (auto& c : obj.Components()) {
         if (!c->IsActiveAndEnabled()) continue;
         if (auto* image = dynamic_cast<Image*>(c.get())) {
-            if (!Hidden(*image)) DrawImage(*image);
+            if (image->Shown()) DrawImage(*image);
         } else if (auto* text = dynamic_cast<Text*>(c.get())) {
-            if (!Hidden(*text)) DrawText(*text);
+            if (text->Shown()) DrawText(*text);
         }
     }
     const Transform& t = obj.transform();

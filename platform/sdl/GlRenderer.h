@@ -140,7 +140,6 @@ private:
     // The texture of a text at a pixel size (wrapped at `wrapPixels` when > 0), or null.
     const Texture* TextTexture(const std::string& text, int pixels, FontStyle style, int wrapPixels, int hAlign);
     void EvictTexts();
-    bool Hidden(const Graphic& g) const;
 
     std::filesystem::path m_assets;
     std::filesystem::path m_fontPath;
@@ -186,7 +185,6 @@ private:
     std::vector<QuadDraw> m_worldQuads;
     std::vector<const ParticleSystem*> m_particleSystems;
     std::vector<Canvas*> m_canvases;
-    std::vector<const Graphic*> m_hidden;  // graphics of toggles that are off
 };
 
 }  // namespace Platform

@@ -429,6 +429,39 @@ TEST_F(UITest, ToggleGroupSurvivesMembersComingAndGoingInCallbacks) {
     EXPECT_FALSE(second->IsOn());
 }
 
+// A toggle shows its state with its graphic: switched out of the picture while the toggle is off,
+// back while it is on or not enabled (a toggle that is off but disabled, or gone, hides nothing);
+// a graphic two toggles show is out while either of them is off.
+TEST_F(UITest, AToggleSwitchesItsGraphicOutOfThePictureWhileOff) {
+    GameObject& canvas = MakeCanvas();
+    GameObject& box = MakeElement(canvas, "Box", {0, 0}, {200, 200});
+    auto* check = MakeElement(box, "Check", {60, 60}, {40, 40}).GetComponent<Image>();
+    auto* toggle = box.AddComponent<Toggle>();
+    toggle->graphic = check;
+    EXPECT_TRUE(check->Shown()) << "on";
+    Pointer().Click(box.GetComponent<RectTransform>()->ScreenRect().Center());
+    Frames(3);
+    ASSERT_FALSE(toggle->IsOn());
+    EXPECT_FALSE(check->Shown()) << "clicked off";
+    toggle->Enabled(false);
+    EXPECT_TRUE(check->Shown()) << "off, disabled";
+    toggle->Enabled(true);
+    EXPECT_FALSE(check->Shown()) << "off, enabled again";
+    toggle->IsOn(true);
+    EXPECT_TRUE(check->Shown()) << "on again";
+
+    auto* other = MakeElement(canvas, "Other", {300, 0}, {200, 200}).AddComponent<Toggle>();
+    other->graphic = check;
+    other->SetIsOnWithoutNotify(false);
+    toggle->SetIsOnWithoutNotify(false);
+    EXPECT_FALSE(check->Shown()) << "both off";
+    toggle->SetIsOnWithoutNotify(true);
+    EXPECT_FALSE(check->Shown()) << "one off";
+    engine.Destroy(other);
+    Frames(1);
+    EXPECT_TRUE(check->Shown()) << "the one off gone";
+}
+
 TEST_F(UITest, SpriteFieldRefusesAMissingImageOnDisk) {
     // An in-memory library carries no images and is not checked; a folder on disk is.
     auto dir = std::filesystem::temp_directory_path() / "sg_ui_sprite_test";
