@@ -26,11 +26,13 @@ add_custom_command(OUTPUT "${SG_WEB_FONT_SUBSET}"
 add_custom_target(sg_web_font DEPENDS "${SG_WEB_FONT_SUBSET}")
 set(SG_WEB_COMMON_LINK
   -sALLOW_MEMORY_GROWTH=1
+  # Both programs hold the renderer, whose WebGL 2 calls (queries among them) only the WebGL 2
+  # library defines; the node build never makes a context but links the same code.
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   # SDL's audio resumes the browser's audio context through these (web/library-funcs.json).
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json")
 
 target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK} -Oz
-  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
