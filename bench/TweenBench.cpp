@@ -47,7 +47,7 @@ void RunTweens(benchmark::State& state, bool mixedEases) {
                      .SetLoops(-1, LoopType::Yoyo);
         if (mixedEases) h.SetEase(static_cast<Ease>(i % (static_cast<int>(Ease::InOutBounce) + 1)));
     }
-    TweenService& tweens = *engine.Tweens();
+    TweenManager& tweens = *engine.Tweens();
     tweens.Update(kFrame, kFrame);  // the first update of a tween only marks it as started
     tweens.Update(kFrame, kFrame);
     const long before = g_allocations.load();
@@ -99,7 +99,7 @@ void BM_Animators(benchmark::State& state) {
         a->Controller("animation/c.controller.json");
         animators.push_back(a);
     }
-    AnimationService& service = *engine.Animation();
+    AnimatorManager& service = *engine.Animation();
     service.Update(kFrame);
     const long before = g_allocations.load();
     int frame = 0;

@@ -686,7 +686,7 @@ AnimatorManager::~AnimatorManager() {
 
 AnimatorManager* AnimatorManager::Current() {
     if (!Engine::HasCurrent()) return nullptr;
-    return dynamic_cast<AnimatorManager*>(Engine::Current().Animation());
+    return Engine::Current().Animation();
 }
 
 void AnimatorManager::Add(Animator& a) {

@@ -65,7 +65,6 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Registry.h"
-#include "platform/Services.h"
 
 namespace Platform {
 
@@ -271,14 +270,14 @@ private:
 
 // The engine's animation service: advances every enabled animator on an active object each frame
 // (before the tweens), and caches loaded controllers and clips by path. Installed by default.
-class AnimatorManager : public AnimationService {
+class AnimatorManager {
 public:
     explicit AnimatorManager(Engine& engine);
-    ~AnimatorManager() override;
+    ~AnimatorManager();
     // The animator manager of the current engine, or null when another service is installed.
     static AnimatorManager* Current();
 
-    void Update(float dt) override;
+    void Update(float dt);
     int ActiveCount() const { return static_cast<int>(m_active.size()); }
 
     // A controller or clip by asset path, loaded once; throws SceneError.

@@ -113,7 +113,7 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioOutput> output) {
 
 AudioSystem::~AudioSystem() { AbandonOpening(); }
 
-AudioSystem* AudioSystem::Of(Engine& engine) { return dynamic_cast<AudioSystem*>(engine.Audio()); }
+AudioSystem* AudioSystem::Of(Engine& engine) { return engine.Audio(); }
 
 void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> output) {
     AbandonOpening();

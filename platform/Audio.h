@@ -15,7 +15,6 @@
 
 #include "platform/Component.h"
 #include "platform/Registry.h"
-#include "platform/Services.h"
 
 namespace Platform {
 
@@ -88,10 +87,10 @@ public:
 class AudioSource;
 
 // The audio service: clip loading (cached by path), the play state of every source, the output.
-class AudioSystem : public AudioService {
+class AudioSystem {
 public:
     explicit AudioSystem(std::unique_ptr<AudioOutput> output = std::make_unique<NullAudioOutput>());
-    ~AudioSystem() override;
+    ~AudioSystem();
 
     // Closes the current output, then opens `output`; on failure writes one warning line and keeps
     // the game silent.
@@ -112,13 +111,13 @@ public:
     AudioClipPtr LoadClip(const std::string& path);
 
     // Advances every playing source by unscaled time; a clip played once stops at its end.
-    void Update(float unscaledDt) override;
+    void Update(float unscaledDt);
 
     // While set (the application has no focus) every source holds where it is: positions do not
     // advance and the output is silent. Clearing it resumes the sources that were playing; one the
     // game paused stays paused.
     bool Suspended() const { return m_suspended; }
-    void Suspended(bool suspended) override;
+    void Suspended(bool suspended);
 
     // The engine's audio system, or null when another audio service is installed.
     static AudioSystem* Of(Engine& engine);

@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "platform/Analytics.h"
-#include "platform/Audio.h"
-#include "platform/Input.h"
 #include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/EventSystem.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/PhysicsWorld.h"
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/Tween.h"
@@ -64,10 +66,11 @@ Engine::Engine()
     m_analytics = std::make_unique<Analytics>(Analytics::Disabled());
     // Headless defaults: a scripted pointer and silent audio; the window backend replaces them.
     m_input = std::make_unique<InputSystem>(std::make_unique<ScriptedPointer>());
+    m_events = std::make_unique<EventSystem>();
     m_audio = std::make_unique<AudioSystem>();
     m_animation = std::make_unique<AnimatorManager>(*this);
     m_tweens = std::make_unique<TweenManager>(*this);
-    m_physics = CreateBulletPhysics();
+    m_physics = std::make_unique<BulletWorld>();
     RegisterEngineComponents();
 }
 
@@ -79,6 +82,11 @@ Engine::~Engine() {
     m_physics.reset();
     g_current = m_previous;
 }
+
+void Engine::InstallPhysics(std::unique_ptr<BulletWorld> s) { m_physics = std::move(s); }
+void Engine::InstallInput(std::unique_ptr<InputSystem> s) { m_input = std::move(s); }
+void Engine::InstallRenderer(std::unique_ptr<RenderService> s) { m_renderer = std::move(s); }
+void Engine::InstallWallClock(std::unique_ptr<WallClock> c) { m_wallClock = std::move(c); }
 
 Engine& Engine::Current() {
     assert(g_current && "no engine is current");
@@ -180,8 +188,14 @@ void Engine::Frame(double unscaledDelta) {
 
     debugLines.clear();
 
-    // 1. Input: pointer down / held / up for this frame, "Mouse X".
-    if (m_input) m_input->BeginFrame(unscaledDelta);
+    // 1. Input: pointer down / held / up for this frame, "Mouse X"; then what the UI receives of it
+    //    (pointer events, then the keys' submits and cancels).
+    if (m_input) {
+        m_input->BeginFrame(unscaledDelta);
+        for (const PointerEvent& e : m_input->UiEvents()) m_events->OnPointerEvent(e);
+        for (int i = 0; i < m_input->Submits(); ++i) m_events->Submit();
+        for (int i = 0; i < m_input->Cancels(); ++i) m_events->Cancel();
+    }
 
     // 2. Physics steps while the accumulated scaled time holds a fixed step: first-frame calls for
     //    components that came live since (no object is simulated before its components have set

@@ -20,9 +20,15 @@
 namespace Platform {
 
 class Analytics;
+class AnimatorManager;
+class AudioSystem;
+class BulletWorld;
+class EventSystem;
+class InputSystem;
 class ObjectStore;
 class SceneLibrary;
 class SequenceRunner;
+class TweenManager;
 struct Template;
 
 enum class LoadSceneMode { Single, Additive };
@@ -141,19 +147,21 @@ public:
     Signal<Scene, LoadSceneMode> sceneLoaded;
 
     // ---- services ------------------------------------------------------------------------------
-    void InstallPhysics(std::unique_ptr<PhysicsService> s) { m_physics = std::move(s); }
-    void InstallInput(std::unique_ptr<InputService> s) { m_input = std::move(s); }
-    void InstallAnimation(std::unique_ptr<AnimationService> s) { m_animation = std::move(s); }
-    void InstallTweens(std::unique_ptr<TweenService> s) { m_tweens = std::move(s); }
-    void InstallRenderer(std::unique_ptr<RenderService> s) { m_renderer = std::move(s); }
-    void InstallAudio(std::unique_ptr<AudioService> s) { m_audio = std::move(s); }
-    void InstallWallClock(std::unique_ptr<WallClock> c) { m_wallClock = std::move(c); }
-    PhysicsService* Physics() const { return m_physics.get(); }
-    InputService* Input() const { return m_input.get(); }
-    AnimationService* Animation() const { return m_animation.get(); }
-    TweenService* Tweens() const { return m_tweens.get(); }
+    // The engine's own subsystems, made with it. Input and physics may be replaced before the first
+    // frame (a window's pointer, a physics world sized for a bench); the renderer and the wall clock
+    // are the seams the window backend fills.
+    void InstallPhysics(std::unique_ptr<BulletWorld> s);
+    void InstallInput(std::unique_ptr<InputSystem> s);
+    void InstallRenderer(std::unique_ptr<RenderService> s);
+    void InstallWallClock(std::unique_ptr<WallClock> c);
+    BulletWorld* Physics() const { return m_physics.get(); }
+    InputSystem* Input() const { return m_input.get(); }
+    AnimatorManager* Animation() const { return m_animation.get(); }
+    TweenManager* Tweens() const { return m_tweens.get(); }
     RenderService* Renderer() const { return m_renderer.get(); }
-    AudioService* Audio() const { return m_audio.get(); }
+    AudioSystem* Audio() const { return m_audio.get(); }
+    // The UI's event system: pointer events, submit and cancel, fed from the input each frame.
+    EventSystem& Events() const { return *m_events; }
     WallClock& Clock() const { return *m_wallClock; }
 
     void SetPrefs(std::unique_ptr<PrefsStore> prefs);
@@ -213,12 +221,13 @@ private:
     bool m_hasFocus = true;
 
     std::shared_ptr<SceneLibrary> m_library;
-    std::unique_ptr<PhysicsService> m_physics;
-    std::unique_ptr<InputService> m_input;
-    std::unique_ptr<AnimationService> m_animation;
-    std::unique_ptr<TweenService> m_tweens;
+    std::unique_ptr<BulletWorld> m_physics;
+    std::unique_ptr<InputSystem> m_input;
+    std::unique_ptr<EventSystem> m_events;
+    std::unique_ptr<AnimatorManager> m_animation;
+    std::unique_ptr<TweenManager> m_tweens;
     std::unique_ptr<RenderService> m_renderer;
-    std::unique_ptr<AudioService> m_audio;
+    std::unique_ptr<AudioSystem> m_audio;
     std::unique_ptr<WallClock> m_wallClock;
     std::unique_ptr<PrefsStore> m_prefs;
     std::unique_ptr<Analytics> m_analytics;

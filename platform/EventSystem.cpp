@@ -24,8 +24,7 @@ EventSystem::EventSystem() {
 }
 
 EventSystem* EventSystem::Of(Engine& engine) {
-    InputSystem* in = InputSystem::Of(engine);
-    return in ? &in->Events() : nullptr;
+    return &engine.Events();
 }
 
 void EventSystem::RefreshCanvases() {

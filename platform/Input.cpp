@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
-#include "platform/EventSystem.h"
 #include "platform/Log.h"
 
 namespace Platform {
@@ -85,15 +84,16 @@ ScriptedPointer* ScriptedPointer::Of(Engine& engine) {
 // ---- input system ------------------------------------------------------------------------------
 
 InputSystem::InputSystem(std::unique_ptr<PointerSource> source)
-    : m_source(std::move(source)), m_events(std::make_unique<EventSystem>()) {
+    : m_source(std::move(source)) {
     m_polled.reserve(64);
+    m_uiEvents.reserve(64);
 }
 
 InputSystem::~InputSystem() = default;
 
 void InputSystem::SetSource(std::unique_ptr<PointerSource> source) { m_source = std::move(source); }
 
-InputSystem* InputSystem::Of(Engine& engine) { return dynamic_cast<InputSystem*>(engine.Input()); }
+InputSystem* InputSystem::Of(Engine& engine) { return engine.Input(); }
 
 void InputSystem::BeginFrame(double unscaledDelta) {
     PointerState& s = m_state;
@@ -101,6 +101,7 @@ void InputSystem::BeginFrame(double unscaledDelta) {
     s.down = s.up = false;
     s.delta = Vec2(0.f);
     m_polled.clear();
+    m_uiEvents.clear();
     if (m_source) {
         const TimeState& t = Engine::Current().Time();
         m_source->Poll({t.frameCount, t.unscaledTime}, m_polled);
@@ -133,7 +134,7 @@ void InputSystem::BeginFrame(double unscaledDelta) {
         // Several moves in a row reach the UI as one, at the last position.
         const bool coalesced = e.kind == PointerEvent::Move && i + 1 < m_polled.size() &&
                                m_polled[i + 1].kind == PointerEvent::Move;
-        if (!coalesced) m_events->OnPointerEvent(e);
+        if (!coalesced) m_uiEvents.push_back(e);
     }
     MergeKeys(unscaledDelta);
 }
@@ -156,8 +157,8 @@ void InputSystem::MergeKeys(double unscaledDelta) {
     // nothing tells what came after the press, so none of it counts.
     if (s.down && !pointerDown) s.delta = Vec2(0.f);
     s.delta.x += k.steer * keyDragSpeed * static_cast<float>(unscaledDelta);
-    for (int i = 0; i < k.submits; ++i) m_events->Submit();
-    for (int i = 0; i < k.cancels; ++i) m_events->Cancel();
+    m_submits = k.submits;
+    m_cancels = k.cancels;
 }
 
 float InputSystem::GetAxis(std::string_view name) {

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "platform/Math.h"
-#include "platform/Services.h"
 
 namespace Platform {
 
 class Engine;
-class EventSystem;
 
 // One change of the pointer, as a source reports it. `Leave` means the pointer is gone (a finger
 // lifted off a touch screen, or a mouse that left the window): elements it was over get their exit.
@@ -123,13 +121,15 @@ struct PointerState {
     Vec2 delta{0.f};       // movement over the frame while present; a press starts it at zero
 };
 
-// The input service: samples the pointer source once per frame and feeds the UI event system.
-class InputSystem : public InputService {
+// The input system: samples the pointer source and the keys once per frame. What the UI is to
+// receive of them (the pointer's events, submits and cancels) it only gathers: the engine hands them
+// to the UI's event system, which input knows nothing of.
+class InputSystem {
 public:
     explicit InputSystem(std::unique_ptr<PointerSource> source);
-    ~InputSystem() override;
+    ~InputSystem();
 
-    void BeginFrame(double unscaledDelta) override;
+    void BeginFrame(double unscaledDelta);
 
     void SetSource(std::unique_ptr<PointerSource> source);
     PointerSource* Source() const { return m_source.get(); }
@@ -137,7 +137,11 @@ public:
     // either is, and the steering keys move "Mouse X" like a drag (see keyDragSpeed).
     void SetKeySource(std::unique_ptr<KeySource> keys);
     const PointerState& Pointer() const { return m_state; }
-    EventSystem& Events() { return *m_events; }
+    // This frame's pointer events as the UI receives them (several moves in a row as one, at the
+    // last position), then the submits and cancels of the keys.
+    const std::vector<PointerEvent>& UiEvents() const { return m_uiEvents; }
+    int Submits() const { return m_submits; }
+    int Cancels() const { return m_cancels; }
 
     // Axis value: "Mouse X" and "Mouse Y" are the pointer's movement over the frame, in pixels,
     // times the sensitivity (right and up positive). Any other name reads 0, warned about once.
@@ -147,7 +151,7 @@ public:
     // axis reads what a pointer dragged at that speed would give, at any frame rate.
     float keyDragSpeed = 900.f;
 
-    // The engine's input system, or null when another input service is installed.
+    // The engine's input system.
     static InputSystem* Of(Engine& engine);
 
 private:
@@ -157,8 +161,10 @@ private:
     std::unique_ptr<KeySource> m_keys;
     bool m_pointerHeld = false;  // the pointer alone, whatever the keys do
     bool m_held = false;         // pointer or keys, as of the last frame
-    std::unique_ptr<EventSystem> m_events;
     std::vector<PointerEvent> m_polled;  // reused every frame
+    std::vector<PointerEvent> m_uiEvents;
+    int m_submits = 0;
+    int m_cancels = 0;
     PointerState m_state;
     std::set<std::string, std::less<>> m_warnedAxes;
 };

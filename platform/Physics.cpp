@@ -252,7 +252,6 @@ PhysicsParts CollectPhysicsParts(const GameObject& root) {
     return {ActivePartsBelow<Collider>(root), ActivePartsBelow<Rigidbody>(root)};
 }
 
-std::unique_ptr<PhysicsService> CreateBulletPhysics() { return std::make_unique<BulletWorld>(); }
 
 void RegisterPhysicsComponents() {
     auto colliderFields = [](auto& t) {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/GameObject.h"
-#include "platform/Services.h"
 
 class btCollisionShape;
 class btCollisionObject;
@@ -267,9 +266,6 @@ struct PhysicsParts {
     std::vector<Rigidbody*> bodies;
 };
 PhysicsParts CollectPhysicsParts(const GameObject& root);
-
-// The physics service on Bullet, for Engine::InstallPhysics (the engine installs one by default).
-std::unique_ptr<PhysicsService> CreateBulletPhysics();
 
 // Registers the physics components for scene data (called from RegisterEngineComponents).
 void RegisterPhysicsComponents();

@@ -244,7 +244,7 @@ BulletWorld::~BulletWorld() {
 }
 
 BulletWorld* BulletWorld::Current() {
-    return Engine::HasCurrent() ? dynamic_cast<BulletWorld*>(Engine::Current().Physics()) : nullptr;
+    return Engine::HasCurrent() ? Engine::Current().Physics() : nullptr;
 }
 
 Vec3 BulletWorld::Gravity() const { return FromBt(m_world->getGravity()); }

@@ -15,17 +15,17 @@
 
 namespace Platform {
 
-class BulletWorld final : public PhysicsService {
+class BulletWorld final {
 public:
     // `pairCapacity`: touching pairs the world holds without heap allocation.
     explicit BulletWorld(int pairCapacity = 4096);
-    ~BulletWorld() override;
+    ~BulletWorld();
 
     // The world of the current engine, or null when its physics service is not a BulletWorld.
     static BulletWorld* Current();
 
-    void Step(float dt) override;
-    void DispatchEvents() override;
+    void Step(float dt);
+    void DispatchEvents();
 
     Vec3 Gravity() const;
     void Gravity(const Vec3& g);

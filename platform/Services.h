@@ -1,46 +1,11 @@
 #pragma once
-// The services that plug into the frame loop. The engine calls each at its place in the frame (see
-// Engine::Frame); a service that is not installed is skipped, so core tests run without them.
+// The seams of the frame loop where something really varies: the renderer (the window's, or none
+// headless) and the wall clock (true in a window, simulated headless). The engine's own subsystems
+// (input, physics, animation, tweens, audio, the UI's event system) are concrete classes it owns;
+// their own seams are the pointer source, the key source and the audio output.
 #include <cstdint>
 
 namespace Platform {
-
-class InputService {
-public:
-    virtual ~InputService() = default;
-    // Phase 1: sample the pointer for this frame.
-    virtual void BeginFrame(double unscaledDelta) = 0;
-};
-
-class PhysicsService {
-public:
-    virtual ~PhysicsService() = default;
-    // Phase 2, once per fixed step: advance the simulation by `dt` and gather contact/trigger events.
-    virtual void Step(float dt) = 0;
-    // Phase 2, right after Step: deliver the gathered events to components.
-    virtual void DispatchEvents() = 0;
-};
-
-class AnimationService {
-public:
-    virtual ~AnimationService() = default;
-    virtual void Update(float dt) = 0;
-};
-
-class TweenService {
-public:
-    virtual ~TweenService() = default;
-    virtual void Update(float dt, float unscaledDt) = 0;
-};
-
-class AudioService {
-public:
-    virtual ~AudioService() = default;
-    virtual void Update(float unscaledDt) = 0;
-    // While the application has no focus: every sound holds where it is; false resumes what was
-    // playing.
-    virtual void Suspended(bool /*suspended*/) {}
-};
 
 class RenderService {
 public:

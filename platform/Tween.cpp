@@ -45,7 +45,7 @@ TweenTarget::TweenTarget(const Component* comp) : id(IdOf(comp)), kind(comp ? Co
 namespace {
 TweenManager* ManagerOrNull() {
     if (!Engine::HasCurrent()) return nullptr;
-    return dynamic_cast<TweenManager*>(Engine::Current().Tweens());
+    return Engine::Current().Tweens();
 }
 }  // namespace
 
@@ -118,13 +118,7 @@ TweenManager::TweenManager(Engine& engine) : m_engine(engine) {
 
 TweenManager::~TweenManager() = default;
 
-TweenManager& TweenManager::Current() {
-    Engine& e = Engine::Current();
-    if (!e.Tweens()) e.InstallTweens(std::make_unique<TweenManager>(e));
-    auto* m = dynamic_cast<TweenManager*>(e.Tweens());
-    if (!m) throw std::logic_error("the installed tween service is not the engine's tween manager");
-    return *m;
-}
+TweenManager& TweenManager::Current() { return *Engine::Current().Tweens(); }
 
 TweenHandle TweenManager::Add(Hot hot, Cold cold) {
     uint32_t slot;

@@ -26,7 +26,6 @@
 #include "platform/Easing.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
-#include "platform/Services.h"
 
 namespace Platform {
 
@@ -100,7 +99,7 @@ private:
 
 // The engine's tween service: owns every running tween in contiguous storage and advances them in
 // the frame (after the animation state machines). Installed by default in every engine.
-class TweenManager : public TweenService {
+class TweenManager {
 public:
     // What a tween drives. The transform kinds read and write their target object's transform; the
     // value kinds go through a getter and a setter.
@@ -110,13 +109,13 @@ public:
     using Setter = std::function<void(const Vec4&)>;
 
     explicit TweenManager(Engine& engine);
-    ~TweenManager() override;
+    ~TweenManager();
 
     // The tween manager of the current engine (throws std::logic_error when another kind of tween
     // service is installed there).
     static TweenManager& Current();
 
-    void Update(float dt, float unscaledDt) override;
+    void Update(float dt, float unscaledDt);
 
     // A tween of a transform toward `end` (a position or scale, or for rotations Euler angles in
     // degrees; for LookAt a world point, with `up` as the up direction).
