@@ -37,8 +37,8 @@ class SceneLibrary;
 // scene loader sees inside; fields pass it on to the readers below.
 class FieldValue;
 
-// A call made with each argument of a callback without owning or copying it: for callbacks that are
-// called before the call taking them returns.
+// A reference to a callable that neither owns nor copies it (nor allocates, unlike std::function):
+// for a callback called only while the call it is passed to runs.
 template <class Signature>
 class FunctionRef;
 template <class R, class... A>
