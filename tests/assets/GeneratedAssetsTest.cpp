@@ -1,6 +1,7 @@
 // The generated sprites and sounds: each file the folders' README tables list is a well-formed PNG
 // of the stated size or Ogg Vorbis sound of the stated length, nothing unlisted lies beside them, and running
-// the generators again writes exactly the checked-in bytes.
+// the generators again writes exactly the checked-in bytes. The scene script, run again, writes
+// exactly the checked-in scenes and templates.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -235,4 +236,29 @@ TEST(GeneratedAssets, GeneratorsRewriteTheCheckedInBytes) {
             EXPECT_TRUE(ReadAll(fresh / name) == ReadAll(c.folder / name)) << name << " differs from the checked-in file";
         fs::remove_all(fresh.parent_path());
     }
+}
+
+// The scenes and templates are written by tools/make_scenes.py and checked in; an edit by hand, or
+// a script change not run, shows here. The script runs from a copy of the tree in a temporary
+// folder (it writes beside itself), seeing the checked-in sprites and sounds it looks for.
+TEST(GeneratedAssets, SceneScriptRewritesTheCheckedInScenes) {
+    const fs::path assets(SG_ASSETS);
+    const fs::path tree = fs::temp_directory_path() / ("sg_scenes_" + std::to_string(getpid()));
+    fs::remove_all(tree);
+    fs::create_directories(tree / "tools");
+    fs::create_directories(tree / "assets");
+    fs::copy_file(assets.parent_path() / "tools" / "make_scenes.py", tree / "tools" / "make_scenes.py");
+    for (const char* folder : {"sprites", "sounds"}) fs::create_directory_symlink(assets / folder, tree / "assets" / folder);
+    const std::string cmd = "python3 \"" + (tree / "tools" / "make_scenes.py").string() + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    for (const char* folder : {"scenes", "templates"}) {
+        SCOPED_TRACE(folder);
+        const fs::path made = tree / "assets" / folder;
+        const auto names = FilesWithExtension(made, ".json");
+        EXPECT_EQ(names, FilesWithExtension(assets / folder, ".json")) << "written and checked-in file sets differ";
+        for (const std::string& name : names)
+            EXPECT_TRUE(ReadAll(made / name) == ReadAll(assets / folder / name))
+                << folder << "/" << name << " differs from what tools/make_scenes.py writes";
+    }
+    fs::remove_all(tree);
 }
