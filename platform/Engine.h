@@ -16,6 +16,7 @@
 #include "platform/Prefs.h"
 #include "platform/Sequence.h"
 #include "platform/Services.h"
+#include "platform/Signal.h"
 
 namespace Platform {
 
@@ -52,36 +53,6 @@ struct TimeState {
     uint64_t frameCount = 0;
     uint64_t fixedStepCount = 0;
     bool inFixedStep = false;
-};
-
-// A callback list with removable listeners: the scene-loaded event, application events.
-template <class... Args>
-class Signal {
-public:
-    using Listener = std::function<void(Args...)>;
-    int Add(Listener f) {
-        m_listeners.push_back({++m_next, std::move(f)});
-        return m_next;
-    }
-    void Remove(int id) {
-        for (auto& l : m_listeners)
-            if (l.first == id) l.second = nullptr;
-    }
-    void Invoke(Args... args) {
-        // Listeners added while invoking wait for the next call; removed ones are skipped. A listener
-        // may invoke again (a scene loaded from a scene-loaded listener): removed entries are erased
-        // only by the outermost call, so no walk sees the list shrink under it.
-        const size_t n = m_listeners.size();
-        ++m_depth;
-        for (size_t i = 0; i < n; ++i)
-            if (auto f = m_listeners[i].second) f(args...);
-        if (--m_depth == 0) std::erase_if(m_listeners, [](auto& l) { return !l.second; });
-    }
-
-private:
-    std::vector<std::pair<int, Listener>> m_listeners;
-    int m_next = 0;
-    int m_depth = 0;
 };
 
 class Engine {

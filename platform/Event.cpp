@@ -7,24 +7,13 @@ void RemapTargets(std::vector<Event::Bound>& bound, const CloneMap& m) {
 }
 }  // namespace
 
-int Event::AddListener(std::function<void()> fn) {
-    m_listeners.push_back({++m_next, std::move(fn)});
-    return m_next;
-}
-
-void Event::RemoveListener(int id) {
-    std::erase_if(m_listeners, [id](auto& l) { return l.first == id; });
-}
-
-void Event::RemoveAllListeners() { m_listeners.clear(); }
-
-void Event::Invoke() const {
-    // Copies: a call may add or remove listeners, or destroy the control.
-    auto bounds = bound;
-    auto listeners = m_listeners;
-    for (auto& b : bounds)
-        if (Component* c = b.target.Get()) b.op->call(*c, b.arg);
-    for (auto& l : listeners) l.second();
+void Event::Invoke() {
+    // One raising for the bound calls and the listeners: a call may add or remove listeners, or
+    // destroy the control. The bound calls are authored and do not change while they are called.
+    Signal<>::Raising raising(m_listeners);
+    for (size_t i = 0; !raising.Ended() && i < bound.size(); ++i)
+        if (Component* c = bound[i].target.Get()) bound[i].op->call(*c, bound[i].arg);
+    raising.Call();
 }
 
 void FieldTraits<Event>::Copy(const Event& s, Event& d, const CloneMap& m) {
@@ -32,28 +21,21 @@ void FieldTraits<Event>::Copy(const Event& s, Event& d, const CloneMap& m) {
     RemapTargets(d.bound, m);
 }
 
-int BoolEvent::AddListener(std::function<void(bool)> fn) {
-    m_listeners.push_back({++m_next, std::move(fn)});
-    return m_next;
-}
-void BoolEvent::RemoveListener(int id) {
-    std::erase_if(m_listeners, [id](auto& l) { return l.first == id; });
-}
-void BoolEvent::RemoveAllListeners() { m_listeners.clear(); }
-
-void BoolEvent::Invoke(bool value) const {
-    // Copies: a call may add or remove listeners, or destroy the control.
-    auto bounds = bound;
-    auto pass = passValue;
-    auto listeners = m_listeners;
-    for (size_t i = 0; i < bounds.size(); ++i) {
-        Component* c = bounds[i].target.Get();
-        if (!c || !bounds[i].op) continue;
-        OpArg arg = bounds[i].arg;
-        if (i < pass.size() && pass[i]) arg.b = value;
-        bounds[i].op->call(*c, arg);
+void BoolEvent::Invoke(bool value) {
+    // As Event::Invoke; a call that passes the value takes the bound argument with the value in it.
+    Signal<bool>::Raising raising(m_listeners);
+    for (size_t i = 0; !raising.Ended() && i < bound.size(); ++i) {
+        Component* c = bound[i].target.Get();
+        if (!c || !bound[i].op) continue;
+        if (i < passValue.size() && passValue[i]) {
+            OpArg arg = bound[i].arg;
+            arg.b = value;
+            bound[i].op->call(*c, arg);
+        } else {
+            bound[i].op->call(*c, bound[i].arg);
+        }
     }
-    for (auto& l : listeners) l.second(value);
+    raising.Call(value);
 }
 
 void FieldTraits<BoolEvent>::Copy(const BoolEvent& s, BoolEvent& d, const CloneMap& m) {

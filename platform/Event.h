@@ -6,6 +6,7 @@
 
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/Signal.h"
 
 namespace Platform {
 
@@ -18,35 +19,35 @@ public:
         const OpInfo* op = nullptr;
         OpArg arg;
     };
-    int AddListener(std::function<void()> fn);
-    void RemoveListener(int id);
-    void RemoveAllListeners();
-    void Invoke() const;
-    int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
+    int AddListener(std::function<void()> fn) { return m_listeners.Add(std::move(fn)); }
+    void RemoveListener(int id) { m_listeners.Remove(id); }
+    void RemoveAllListeners() { m_listeners.Clear(); }
+    // Calls the bound operations, then the listeners (see Signal for changes made meanwhile).
+    void Invoke();
+    int ListenerCount() const { return m_listeners.Count(); }
 
     std::vector<Bound> bound;
 
 private:
-    std::vector<std::pair<int, std::function<void()>>> m_listeners;
-    int m_next = 0;
+    Signal<> m_listeners;
 };
 
 // An event carrying a bool (a toggle's change). Bound calls to an operation that takes a bool and
 // were authored without "arg" receive the event's value; the others get their authored argument.
 class BoolEvent {
 public:
-    int AddListener(std::function<void(bool)> fn);
-    void RemoveListener(int id);
-    void RemoveAllListeners();
-    void Invoke(bool value) const;
-    int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
+    int AddListener(std::function<void(bool)> fn) { return m_listeners.Add(std::move(fn)); }
+    void RemoveListener(int id) { m_listeners.Remove(id); }
+    void RemoveAllListeners() { m_listeners.Clear(); }
+    // Calls the bound operations, then the listeners (see Signal for changes made meanwhile).
+    void Invoke(bool value);
+    int ListenerCount() const { return m_listeners.Count(); }
 
     std::vector<Event::Bound> bound;
     std::vector<bool> passValue;  // per bound call: gets the event's value
 
 private:
-    std::vector<std::pair<int, std::function<void(bool)>>> m_listeners;
-    int m_next = 0;
+    Signal<bool> m_listeners;
 };
 
 // Authored as a list of bound calls: {"target": path, "component": type, "op": name, "arg": value}.
