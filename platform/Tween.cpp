@@ -112,8 +112,7 @@ int TweenHandle::CompletedLoops() const {
 TweenManager::TweenManager(Engine& engine) : m_engine(engine) {
     m_hot.reserve(256);
     m_cold.reserve(256);
-    m_slots.reserve(256);
-    m_freeSlots.reserve(256);
+    m_slots.Reserve(256);
 }
 
 TweenManager::~TweenManager() = default;
@@ -121,25 +120,13 @@ TweenManager::~TweenManager() = default;
 TweenManager& TweenManager::Current() { return *Engine::Current().Tweens(); }
 
 TweenHandle TweenManager::Add(Hot hot, Cold cold) {
-    uint32_t slot;
-    if (!m_freeSlots.empty()) {
-        slot = m_freeSlots.back();
-        m_freeSlots.pop_back();
-    } else {
-        m_slots.push_back({});
-        slot = static_cast<uint32_t>(m_slots.size() - 1);
-        // Compaction returns slots to the free list inside the update: keep room for all of them.
-        if (m_freeSlots.capacity() < m_slots.capacity()) m_freeSlots.reserve(m_slots.capacity());
-    }
-    Slot& s = m_slots[slot];
-    s.used = true;
-    s.dense = static_cast<uint32_t>(m_hot.size());
-    hot.slot = slot;
+    const Id id = m_slots.Insert(static_cast<uint32_t>(m_hot.size()));
+    hot.slot = id.index - 1;
     hot.bornFrame = static_cast<uint32_t>(m_engine.Time().frameCount);
     if (hot.duration < 0.f) hot.duration = 0.f;
     m_hot.push_back(std::move(hot));
     m_cold.push_back(std::move(cold));
-    return TweenHandle(slot + 1, s.generation);
+    return TweenHandle(id.index, id.generation);
 }
 
 TweenHandle TweenManager::StartTransform(Kind kind, Transform& t, const Vec3& end, float duration, const Vec3& up) {
@@ -168,11 +155,9 @@ TweenHandle TweenManager::StartValue(Kind kind, TweenTarget owner, Getter get, S
 }
 
 int TweenManager::DenseOf(TweenHandle h) const {
-    if (h.m_slot == 0 || h.m_slot > m_slots.size()) return -1;
-    const Slot& s = m_slots[h.m_slot - 1];
-    if (!s.used || s.generation != h.m_generation) return -1;
-    if (m_hot[s.dense].flags & kDead) return -1;
-    return static_cast<int>(s.dense);
+    const uint32_t* dense = m_slots.Find({h.m_slot, h.m_generation});
+    if (!dense || (m_hot[*dense].flags & kDead)) return -1;
+    return static_cast<int>(*dense);
 }
 
 bool TweenManager::TargetAlive(const Hot& t) const {
@@ -327,17 +312,14 @@ void TweenManager::Compact() {
     size_t w = 0;
     for (size_t r = 0; r < m_hot.size(); ++r) {
         if (m_hot[r].flags & kDead) {
-            Slot& s = m_slots[m_hot[r].slot];
-            s.used = false;
-            ++s.generation;
-            m_freeSlots.push_back(m_hot[r].slot);
+            m_slots.Erase(m_slots.IdAt(m_hot[r].slot));
             continue;
         }
         if (w != r) {
             m_hot[w] = std::move(m_hot[r]);
             m_cold[w] = std::move(m_cold[r]);
         }
-        m_slots[m_hot[w].slot].dense = static_cast<uint32_t>(w);
+        m_slots.At(m_hot[w].slot) = static_cast<uint32_t>(w);
         ++w;
     }
     m_hot.erase(m_hot.begin() + static_cast<std::ptrdiff_t>(w), m_hot.end());
@@ -428,7 +410,8 @@ int TweenManager::Kill(TweenTarget target, bool complete) {
     for (size_t i = 0; i < m_hot.size(); ++i) {
         const Hot& t = m_hot[i];
         if ((t.flags & kDead) || t.targetKind != target.kind || !(t.target == target.id)) continue;
-        Kill(TweenHandle(t.slot + 1, m_slots[t.slot].generation), complete);
+        const Id id = m_slots.IdAt(t.slot);
+        Kill(TweenHandle(id.index, id.generation), complete);
         ++count;
     }
     return count;

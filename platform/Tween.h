@@ -26,6 +26,7 @@
 #include "platform/Easing.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
+#include "platform/SlotTable.h"
 
 namespace Platform {
 
@@ -176,12 +177,6 @@ private:
         std::function<void()> onComplete;
         Vec3 up{0, 1, 0};
     };
-    // Where a handle's tween sits in the storage; the generation tells reused slots apart.
-    struct Slot {
-        uint32_t dense = 0;
-        uint32_t generation = 1;
-        bool used = false;
-    };
 
     TweenHandle Add(Hot hot, Cold cold);
     int DenseOf(TweenHandle h) const;  // -1 when the handle names no live tween
@@ -199,8 +194,8 @@ private:
     Engine& m_engine;
     std::vector<Hot> m_hot;
     std::vector<Cold> m_cold;
-    std::vector<Slot> m_slots;
-    std::vector<uint32_t> m_freeSlots;
+    // Where a handle's tween sits in the storage (its index in m_hot and m_cold).
+    SlotTable<uint32_t> m_slots;
     int m_deadCount = 0;
 };
 

@@ -9,11 +9,6 @@
 
 namespace Platform {
 
-uint32_t NextGeneration() {
-    static uint32_t generation = 0;
-    return ++generation == 0 ? ++generation : generation;
-}
-
 ObjectStore::ObjectStore(const TimeState& time, SequenceRunner& sequences)
     : m_time(time), m_sequenceRunner(sequences) {
     m_scenes.resize(2);
@@ -42,15 +37,13 @@ void ObjectStore::DestroyAll() {
 // ---- handles ---------------------------------------------------------------------------------
 
 GameObject* ObjectStore::ResolveObject(Id id) const {
-    if (id.index == 0 || id.index > m_objects.size()) return nullptr;
-    const ObjectSlot& s = m_objects[id.index - 1];
-    return s.generation == id.generation ? s.object.get() : nullptr;
+    const auto* o = m_objects.Find(id);
+    return o ? o->get() : nullptr;
 }
 
 Component* ObjectStore::ResolveComponent(Id id) const {
-    if (id.index == 0 || id.index > m_components.size()) return nullptr;
-    const ComponentSlot& s = m_components[id.index - 1];
-    return s.generation == id.generation ? s.component : nullptr;
+    const auto* c = m_components.Find(id);
+    return c ? *c : nullptr;
 }
 
 // ---- scene slots -----------------------------------------------------------------------------
@@ -120,19 +113,9 @@ void ObjectStore::DestroyScenesExcept(int keep) {
 // ---- objects ---------------------------------------------------------------------------------
 
 GameObject& ObjectStore::NewObject(std::string name, GameObject* parent, int sceneSlot) {
-    uint32_t index;
-    if (!m_freeObjects.empty()) {
-        index = m_freeObjects.back();
-        m_freeObjects.pop_back();
-    } else {
-        m_objects.push_back({});
-        m_objects.back().generation = NextGeneration();
-        index = static_cast<uint32_t>(m_objects.size() - 1);
-    }
-    ObjectSlot& slot = m_objects[index];
-    slot.object.reset(new GameObject());
-    GameObject& o = *slot.object;
-    o.m_id = {index + 1, slot.generation};
+    const Id id = m_objects.Insert(std::unique_ptr<GameObject>(new GameObject()));
+    GameObject& o = **m_objects.Find(id);
+    o.m_id = id;
     o.m_name = std::move(name);
     o.m_transform.m_owner = &o;
     if (parent) {
@@ -188,18 +171,8 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> comp, uint8_t 
 
 Component* ObjectStore::AttachComponent(GameObject& obj, std::unique_ptr<Component> comp, uint8_t hooks,
                                    const std::type_info& type) {
-    uint32_t index;
-    if (!m_freeComponents.empty()) {
-        index = m_freeComponents.back();
-        m_freeComponents.pop_back();
-    } else {
-        m_components.push_back({});
-        m_components.back().generation = NextGeneration();
-        index = static_cast<uint32_t>(m_components.size() - 1);
-    }
     Component* c = comp.get();
-    m_components[index].component = c;
-    c->m_id = {index + 1, m_components[index].generation};
+    c->m_id = m_components.Insert(c);
     c->m_object = &obj;
     c->m_hooks = hooks;
     c->m_type = Registry::Find(type);
@@ -479,18 +452,11 @@ void ObjectStore::FreeObjectTree(GameObject& obj) {
     for (auto& c : obj.m_components) {
         m_sequenceRunner.StopAll(*c);
         RemoveFromHookLists(*c);
-        ComponentSlot& cs = m_components[c->m_id.index - 1];
-        cs.component = nullptr;
-        cs.generation = NextGeneration();
-        m_freeComponents.push_back(c->m_id.index - 1);
+        m_components.Erase(c->m_id);
     }
     // Destroy components in reverse order of addition, before their object slot is reused.
     while (!obj.m_components.empty()) obj.m_components.pop_back();
-    const uint32_t index = obj.m_id.index - 1;
-    ObjectSlot& slot = m_objects[index];
-    slot.generation = NextGeneration();
-    std::unique_ptr<GameObject> dead = std::move(slot.object);
-    m_freeObjects.push_back(index);
+    std::unique_ptr<GameObject> dead = m_objects.Erase(obj.m_id);
 }
 
 void ObjectStore::DestroyComponentNow(Component& c) {
@@ -502,10 +468,7 @@ void ObjectStore::DestroyComponentNow(Component& c) {
     }
     RemoveFromHookLists(c);
     GameObject& o = *c.m_object;
-    ComponentSlot& cs = m_components[c.m_id.index - 1];
-    cs.component = nullptr;
-    cs.generation = NextGeneration();
-    m_freeComponents.push_back(c.m_id.index - 1);
+    m_components.Erase(c.m_id);
     auto it = std::find_if(o.m_components.begin(), o.m_components.end(),
                            [&](auto& p) { return p.get() == &c; });
     if (it != o.m_components.end()) o.m_components.erase(it);

@@ -12,16 +12,13 @@
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/SlotTable.h"
 
 namespace Platform {
 
 class SequenceRunner;
 struct TimeState;
 struct Template;
-
-// Generations come from one process-wide counter, so a handle kept from an earlier engine (a
-// class-level `instance` slot surviving a test, say) never matches a slot of a later one.
-uint32_t NextGeneration();
 
 class ObjectStore {
 public:
@@ -86,14 +83,6 @@ public:
     void FlushDestroys();
 
 private:
-    struct ObjectSlot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
-    };
-    struct ComponentSlot {
-        Component* component = nullptr;
-        uint32_t generation = 1;
-    };
     struct DelayedDestroy {
         ObjRef object;
         double due;
@@ -123,10 +112,10 @@ private:
     const TimeState& m_time;
     SequenceRunner& m_sequenceRunner;
 
-    std::vector<ObjectSlot> m_objects;
-    std::vector<uint32_t> m_freeObjects;
-    std::vector<ComponentSlot> m_components;
-    std::vector<uint32_t> m_freeComponents;
+    // A handle to a destroyed object or component (or one of an earlier engine: a class-level
+    // `instance` slot surviving a test, say) reads as null.
+    SlotTable<std::unique_ptr<GameObject>> m_objects;
+    SlotTable<Component*> m_components;
     std::vector<SceneSlot> m_scenes;
     int m_activeSceneSlot = -1;
 

@@ -46,8 +46,8 @@ bool Component::IsRunning(SequenceRef seq) const { return Engine::Current().Sequ
 SequenceRunner::~SequenceRunner() { DestroyAll(); }
 
 void SequenceRunner::DestroyAll() {
-    for (auto& s : m_sequences)
-        if (s.handle) {
+    for (uint32_t i = 0; i < m_sequences.SlotCount(); ++i)
+        if (Running& s = m_sequences.At(i); m_sequences.Occupied(i) && s.handle) {
             s.handle.destroy();
             s.handle = {};
         }
@@ -62,73 +62,56 @@ SequenceRef SequenceRunner::Start(Component& owner, Sequence seq) {
         h.destroy();
         return {};
     }
-    uint32_t index;
-    if (!m_freeSequences.empty()) {
-        index = m_freeSequences.back();
-        m_freeSequences.pop_back();
-    } else {
-        m_sequences.push_back({});
-        m_sequences.back().generation = NextGeneration();
-        index = static_cast<uint32_t>(m_sequences.size() - 1);
-    }
-    SequenceSlot& s = m_sequences[index];
-    s.handle = h;
-    s.owner = &owner;
-    s.running = false;
-    s.stopped = false;
-    SequenceRef ref{index + 1, s.generation};
-    ResumeSlot(index);  // first step runs now
+    const Id id = m_sequences.Insert({h, &owner});
+    ResumeSlot(id);  // first step runs now
+    const SequenceRef ref{id.index, id.generation};
     return IsRunning(ref) ? ref : SequenceRef{};
 }
 
 bool SequenceRunner::IsRunning(SequenceRef ref) const {
-    if (ref.index == 0 || ref.index > m_sequences.size()) return false;
-    const SequenceSlot& s = m_sequences[ref.index - 1];
-    return s.generation == ref.generation && s.handle && !s.stopped;
+    const Running* s = m_sequences.Find(IdOf(ref));
+    return s && s->handle && !s->stopped;
 }
 
 void SequenceRunner::Stop(SequenceRef ref) {
     if (!IsRunning(ref)) return;
-    SequenceSlot& s = m_sequences[ref.index - 1];
+    Running& s = *m_sequences.Find(IdOf(ref));
     s.stopped = true;
     if (s.running) return;  // destroyed by ResumeSlot once it suspends
     s.handle.destroy();
-    s.handle = {};
-    s.owner = nullptr;
-    s.generation = NextGeneration();
-    m_freeSequences.push_back(ref.index - 1);
+    m_sequences.Erase(IdOf(ref));
 }
 
 void SequenceRunner::StopAll(const Component& owner) {
-    for (uint32_t i = 0; i < m_sequences.size(); ++i) {
-        SequenceSlot& s = m_sequences[i];
-        if (s.handle && s.owner == &owner && !s.stopped) Stop({i + 1, s.generation});
+    for (uint32_t i = 0; i < m_sequences.SlotCount(); ++i) {
+        const Running& s = m_sequences.At(i);
+        if (m_sequences.Occupied(i) && s.handle && s.owner == &owner && !s.stopped) {
+            const Id id = m_sequences.IdAt(i);
+            Stop({id.index, id.generation});
+        }
     }
 }
 
-void SequenceRunner::ResumeSlot(uint32_t index) {
-    Sequence::Handle h = m_sequences[index].handle;
-    m_sequences[index].running = true;
+void SequenceRunner::ResumeSlot(Id id) {
+    Sequence::Handle h = m_sequences.Find(id)->handle;
+    m_sequences.Find(id)->running = true;
     h.promise().wait = WaitKind::None;
     h.resume();
-    SequenceSlot& s = m_sequences[index];  // the vector may have grown
+    Running& s = *m_sequences.Find(id);  // the table may have grown; a stop inside only marks it
     s.running = false;
     std::exception_ptr err = h.promise().error;
     if (h.done() || s.stopped) {
         h.destroy();
-        s.handle = {};
-        s.owner = nullptr;
-        s.generation = NextGeneration();
-        m_freeSequences.push_back(index);
+        m_sequences.Erase(id);
     }
     if (err) std::rethrow_exception(err);
 }
 
 void SequenceRunner::Resume(bool fixedPhase) {
-    const size_t n = m_sequences.size();
+    const uint32_t n = m_sequences.SlotCount();
     for (uint32_t i = 0; i < n; ++i) {
-        SequenceSlot& s = m_sequences[i];
-        if (!s.handle || s.stopped || s.running) continue;
+        const Running& s = m_sequences.At(i);
+        if (!m_sequences.Occupied(i) || !s.handle || s.stopped || s.running) continue;
         const auto& p = s.handle.promise();
         bool due = false;
         if (fixedPhase) {
@@ -136,7 +119,7 @@ void SequenceRunner::Resume(bool fixedPhase) {
         } else if (p.issuedFrame < m_time.frameCount) {
             due = p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && m_time.time + kTimeEpsilon >= p.resumeAt);
         }
-        if (due) ResumeSlot(i);
+        if (due) ResumeSlot(m_sequences.IdAt(i));
     }
 }
 

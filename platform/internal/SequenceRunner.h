@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Sequence.h"
+#include "platform/SlotTable.h"
 
 namespace Platform {
 
@@ -36,19 +37,18 @@ public:
     void DestroyAll();
 
 private:
-    struct SequenceSlot {
+    struct Running {
         Sequence::Handle handle;
         Component* owner = nullptr;
-        uint32_t generation = 1;
-        bool running = false;
-        bool stopped = false;
+        bool running = false;  // inside its resume
+        bool stopped = false;  // stopped inside its resume: ended once it suspends
     };
 
-    void ResumeSlot(uint32_t index);
+    static Id IdOf(SequenceRef ref) { return {ref.index, ref.generation}; }
+    void ResumeSlot(Id id);
 
     const TimeState& m_time;
-    std::vector<SequenceSlot> m_sequences;
-    std::vector<uint32_t> m_freeSequences;
+    SlotTable<Running> m_sequences;
 };
 
 }  // namespace Platform

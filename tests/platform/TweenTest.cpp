@@ -207,4 +207,22 @@ TEST_F(TweenTest, KillEndsSilentlyAndKillWithCompleteJumpsToTheEnd) {
     EXPECT_EQ(calls, 1);
 }
 
+// Each engine has a tween manager of its own; a handle kept from an earlier one (in a class-level
+// slot, say) names no tween of a later one, though that tween sits in the same slot.
+TEST(TweenHandles, AHandleOfAnEarlierEngineNeverReachesALaterOnesTween) {
+    Log::Console(false);
+    TweenHandle stale;
+    {
+        Engine first;
+        stale = Tweens::LocalMove(first.CreateObject("a").transform(), Vec3(4, 0, 0), 1.f);
+        EXPECT_TRUE(stale.IsActive());
+    }
+    Engine second;
+    GameObject& o = second.CreateObject("b");
+    TweenHandle fresh = Tweens::LocalMove(o.transform(), Vec3(4, 0, 0), 1.f);
+    EXPECT_FALSE(stale.IsActive());
+    stale.Kill();
+    EXPECT_TRUE(fresh.IsActive());
+}
+
 }  // namespace
