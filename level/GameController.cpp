@@ -125,7 +125,7 @@ Sequence GameController::OnPlayerWin() {
 }
 
 SG_REGISTER_COMPONENT(GameController, [](auto& t) {
-    t.Field("timer", &GameController::timer);
+    t.Required("timer", &GameController::timer);
     t.Field("charactersManager", &GameController::charactersManager);
     t.Field("levelManger", &GameController::levelManger);
     t.Field("player", &GameController::player);

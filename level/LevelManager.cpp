@@ -119,7 +119,7 @@ void LevelManager::OnDrawGizmos() {
 
 SG_REGISTER_COMPONENT(LevelManager, [](auto& t) {
     Registry::Enum<LightState>({{"Green", LightState::Green}, {"Red", LightState::Red}});
-    t.Field("killer", &LevelManager::killer);
+    t.Required("killer", &LevelManager::killer);
     t.Field("greenLightTime", &LevelManager::greenLightTime);
     t.Field("redLightTime", &LevelManager::redLightTime);
     t.Field("killDistance", &LevelManager::killDistance);

@@ -3,7 +3,9 @@
 // object or component reads as absent instead of dangling; every stored reference in the game
 // (authored references, the managers' class-level `instance` slots) is one of these.
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
+#include <typeinfo>
 
 namespace Platform {
 
@@ -24,6 +26,14 @@ Component* ResolveComponent(Id id);
 Id IdOf(const GameObject* obj);
 Id IdOf(const Component* comp);
 
+// A handle dereferenced (-> or *) while it names nothing: unset in the scene data, or its object
+// or component destroyed. The message names the type the handle was for.
+struct NullReferenceError : std::logic_error {
+    using std::logic_error::logic_error;
+};
+[[noreturn]] void ThrowNullReference(const std::type_info& componentType);
+[[noreturn]] void ThrowNullObjectReference();
+
 // A reference to a scene object. Reads as null once the object is destroyed.
 class ObjRef {
 public:
@@ -38,8 +48,9 @@ public:
     }
 
     GameObject* Get() const { return m_id.IsNull() ? nullptr : ResolveObject(m_id); }
-    GameObject* operator->() const { return Get(); }
-    GameObject& operator*() const { return *Get(); }
+    // Both throw NullReferenceError when the reference names nothing; Get() reads null instead.
+    GameObject* operator->() const { return Checked(); }
+    GameObject& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     Id GetId() const { return m_id; }
     // The transform of the object (the scene data's transform references are object references).
@@ -48,6 +59,11 @@ public:
     friend bool operator==(const ObjRef& a, const ObjRef& b) { return a.Get() == b.Get(); }
 
 private:
+    GameObject* Checked() const {
+        GameObject* o = Get();
+        if (!o) ThrowNullObjectReference();
+        return o;
+    }
     Id m_id;
 };
 
@@ -70,8 +86,9 @@ public:
         if (m_id.IsNull()) return nullptr;
         return static_cast<T*>(ResolveComponent(m_id));
     }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Both throw NullReferenceError when the reference names nothing; Get() reads null instead.
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     Id GetId() const { return m_id; }
     void Reset() { m_id = {}; }
@@ -79,6 +96,11 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
 
 private:
+    T* Checked() const {
+        T* c = Get();
+        if (!c) ThrowNullReference(typeid(T));
+        return c;
+    }
     Id m_id;
 };
 

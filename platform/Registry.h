@@ -105,6 +105,8 @@ struct FieldInfo {
     std::string name;
     std::function<void(Component&, const FieldValue&, const ReadContext&)> read;
     std::function<void(const Component&, Component&, const CloneMap&)> copy;
+    // Required references only: whether the field names something once the file is read.
+    std::function<bool(const Component&)> isSet;
 };
 
 struct TypeInfo {
@@ -327,6 +329,12 @@ struct FieldTraits<R> {
     }
 };
 
+// The reference kinds a field may require to be set.
+template <class V>
+inline constexpr bool IsReferenceField = std::is_same_v<V, ObjRef> || std::is_same_v<V, Template>;
+template <class U>
+inline constexpr bool IsReferenceField<Ref<U>> = true;
+
 // Declares one component type's fields and operations.
 template <class T>
 class TypeBuilder {
@@ -344,6 +352,20 @@ public:
              [member](const Component& s, Component& d, const CloneMap& m) {
                  FieldTraits<V>::Copy(static_cast<const T&>(s).*member, static_cast<T&>(d).*member, m);
              }});
+        return *this;
+    }
+
+    // A reference the component cannot work without (an object, a component or a template): the
+    // loader refuses a scene or template file that leaves it unset (not authored, or null), naming
+    // the file, the object, the component and the field. Code that adds the component itself
+    // sets it before use.
+    template <class V, class C>
+    TypeBuilder& Required(std::string name, V C::*member) {
+        static_assert(IsReferenceField<V>, "only object, component and template references can be required");
+        Field(std::move(name), member);
+        m_info.fields.back().isSet = [member](const Component& c) {
+            return static_cast<bool>(static_cast<const T&>(c).*member);
+        };
         return *this;
     }
 

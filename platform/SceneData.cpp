@@ -505,6 +505,12 @@ public:
         }
     }
 
+    // Once every field is read: each required reference of each component the file made (placed
+    // templates' included) names something.
+    void CheckRequired() const {
+        for (GameObject* root : roots) CheckRequired(*root, root->Name());
+    }
+
     std::vector<GameObject*> roots;
     // The objects and components this file made (copies of templates counted whole).
     long weight = 0;
@@ -513,6 +519,21 @@ private:
     void Spend(long count, const std::string& objectPath, const std::string& placing = {}) {
         m_lib.Spend(count, m_file, objectPath, placing);
         weight += count;
+    }
+
+    void CheckRequired(const GameObject& o, const std::string& path) const {
+        for (const auto& c : o.Components()) {
+            const TypeInfo* type = Registry::Find(c->TypeName());
+            if (!type) continue;
+            for (const FieldInfo& f : type->fields)
+                if (f.isSet && !f.isSet(*c))
+                    Fail(path, "component " + c->TypeName() + ", field " + f.name + ": a required reference is not set");
+        }
+        const Transform& t = o.transform();
+        for (int i = 0; i < t.ChildCount(); ++i) {
+            const GameObject& child = t.GetChild(i)->gameObject();
+            CheckRequired(child, path + "/" + child.Name());
+        }
     }
 
     struct SetList {
@@ -763,6 +784,7 @@ void SceneLibrary::BuildSceneText(const std::string& fileName, const std::string
     for (const json& o : doc["objects"]) d.Build(o, nullptr, sceneSlot, "");
     d.QueueSets();
     d.ReadFields();
+    d.CheckRequired();
 }
 
 Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
@@ -795,6 +817,7 @@ Template SceneLibrary::LoadTemplate(const std::string& path, Engine& engine) {
         m_templates[path] = {Template{path, ObjRef(root)}, d.weight};
         d.QueueSets();
         d.ReadFields();
+        d.CheckRequired();
     } catch (...) {
         m_templates.erase(path);
         for (GameObject* r : d.roots) engine.DestroyImmediate(r);

@@ -77,6 +77,18 @@ SG_REGISTER_COMPONENT(Everything, [](auto& t) {
     t.Field("onFire", &Everything::onFire);
 });
 
+// A component that cannot work without its references.
+struct Needy : Component {
+    Ref<Target> target;
+    ObjRef holder;
+    Template shot;
+};
+SG_REGISTER_COMPONENT(Needy, [](auto& t) {
+    t.Required("target", &Needy::target);
+    t.Required("holder", &Needy::holder);
+    t.Required("shot", &Needy::shot);
+});
+
 struct Survivor : Component {
     void Awake() override { Engine::Current().DontDestroyOnLoad(&gameObject()); }
 };
@@ -186,6 +198,58 @@ TEST_F(SceneDataTest, BadDataIsRefusedWholeWithWhereItWent) {
         // Nothing half-built is left behind.
         EXPECT_TRUE(e.Roots().empty()) << c.scene;
         EXPECT_FALSE(e.ActiveScene().IsValid());
+    }
+}
+
+// A required reference left unset refuses the file, naming the file, the object, the component
+// and the field: not authored, authored null, or unset in a placed template.
+TEST_F(SceneDataTest, ARequiredReferenceLeftUnsetRefusesTheFile) {
+    const std::string targets = R"({"name":"T","components":[{"type":"Target"}]})";
+    auto scene = [&](const std::string& fields) {
+        return R"({"objects":[)" + targets + R"(,{"name":"A","children":[{"name":"B","components":[{"type":"Needy")" +
+               fields + "}]}]}]}";
+    };
+    const std::string all = R"("target":"T","holder":"T","shot":"templates/bullet.json")";
+    struct Case {
+        std::string scene;
+        const char* message;  // empty: loads
+    } cases[] = {
+        {scene(R"(,"fields":{)" + all + "}"), ""},
+        {scene(R"(,"fields":{"holder":"T","shot":"templates/bullet.json"})"),
+         "scenes/Main.json: object 'A/B': component Needy, field target: a required reference is not set"},
+        {scene(R"(,"fields":{"target":"T","holder":null,"shot":"templates/bullet.json"})"),
+         "scenes/Main.json: object 'A/B': component Needy, field holder: a required reference is not set"},
+        {scene(R"(,"fields":{"target":"T","holder":"T"})"), "object 'A/B': component Needy, field shot: a required"},
+        {scene(""), "object 'A/B': component Needy, field target: a required reference is not set"},
+        // Set inside the template: the placed copy keeps it.
+        {R"({"objects":[{"name":"P","template":"templates/full.json"}]})", ""},
+        // Left unset in the template: refused, whether the scene would have set it or not.
+        {R"({"objects":[)" + targets + R"(,{"name":"P","template":"templates/partial.json",
+            "set":[{"component":"Needy","fields":{"target":"T"}}]}]})",
+         "templates/partial.json: object 'Partial': component Needy, field target: a required reference is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Engine e;
+        e.SetSceneLibrary(SceneLibrary::FromFiles(
+            {{"scenes/build.json", R"({"scenes":["Main"]})"},
+             {"scenes/Main.json", c.scene},
+             {"templates/bullet.json", kBullet},
+             {"templates/full.json", R"({"name":"Full","components":[{"type":"Target"},{"type":"Needy","fields":{
+                 "target":"Full","holder":"Full","shot":"templates/bullet.json"}}]})"},
+             {"templates/partial.json", R"({"name":"Partial","components":[{"type":"Needy","fields":{
+                 "holder":"Partial","shot":"templates/bullet.json"}}]})"}}));
+        if (!*c.message) {
+            EXPECT_NO_THROW(e.LoadSceneNow(0));
+            continue;
+        }
+        try {
+            e.LoadSceneNow(0);
+            ADD_FAILURE() << "accepted";
+        } catch (const SceneError& err) {
+            EXPECT_NE(std::string(err.what()).find(c.message), std::string::npos) << err.what();
+        }
+        EXPECT_TRUE(e.Roots().empty());
     }
 }
 
