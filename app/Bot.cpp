@@ -130,7 +130,7 @@ Bot& Bot::Attach(Engine& engine, BotKind kind, int levels, std::function<void(co
     bot.m_report = std::move(report);
     bot.m_stageSince = engine.Time().unscaledTime;
     const Ref<Bot> self(&bot);
-    bot.m_sceneLoadedListener = engine.sceneLoaded.Add([self](Scene, LoadSceneMode) {
+    bot.m_sceneLoadedListener = engine.sceneLoaded.Add([self](Scene) {
         if (Bot* b = self.Get()) {
             ++b->m_sceneLoads;
             b->m_levelFound = false;

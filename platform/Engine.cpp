@@ -241,7 +241,7 @@ void Engine::Frame(double unscaledDelta) {
     m_store->FlushDestroys();
     if (m_loadRequested) {
         m_loadRequested = false;
-        PerformSceneLoad(m_requestedIndex, m_requestedMode);
+        PerformSceneLoad(m_requestedIndex);
     }
 }
 

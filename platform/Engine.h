@@ -32,8 +32,6 @@ class SequenceRunner;
 class TweenManager;
 struct Template;
 
-enum class LoadSceneMode { Single, Additive };
-
 struct Scene {
     int buildIndex = -1;
     std::string name;
@@ -109,13 +107,13 @@ public:
     void SetSceneLibrary(std::shared_ptr<SceneLibrary> lib);
     SceneLibrary* Library() const { return m_library.get(); }
     // Requests a load at the end of this frame (or, outside a frame, at the end of the next one).
-    void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-    void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    void LoadScene(int buildIndex);
+    void LoadScene(std::string_view name);
     // Loads now; throws SceneError on bad scene data, leaving the open scene as it was.
-    void LoadSceneNow(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    void LoadSceneNow(int buildIndex);
     Scene ActiveScene() const { return m_activeScene; }
     int SceneCountInBuildSettings() const;
-    Signal<Scene, LoadSceneMode> sceneLoaded;
+    Signal<Scene> sceneLoaded;
 
     // ---- services ------------------------------------------------------------------------------
     // The engine's own subsystems, made with it. Input and physics may be replaced before the first
@@ -174,7 +172,7 @@ private:
     };
 
     void RunRealtimeDelays();
-    void PerformSceneLoad(int buildIndex, LoadSceneMode mode);
+    void PerformSceneLoad(int buildIndex);
     template <class T>
     static void Collect(const GameObject& o, std::vector<T*>& out, bool includeInactive);
 
@@ -187,7 +185,6 @@ private:
     Scene m_activeScene;
     bool m_loadRequested = false;
     int m_requestedIndex = -1;
-    LoadSceneMode m_requestedMode = LoadSceneMode::Single;
     bool m_quitRequested = false;
     bool m_hasFocus = true;
 
@@ -219,12 +216,12 @@ struct Time {
 };
 
 struct SceneManager {
-    static void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-    static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    static void LoadScene(int buildIndex);
+    static void LoadScene(std::string_view name);
     static Scene GetActiveScene();
     static int SceneCountInBuildSettings();
     // Raised once a loaded scene is active, after its objects' Awake and OnEnable.
-    static Signal<Scene, LoadSceneMode>& SceneLoaded();
+    static Signal<Scene>& SceneLoaded();
 };
 
 // Templates by path, built once from the scene library into the engine's template store.

@@ -12,7 +12,7 @@ void Engine::SetSceneLibrary(std::shared_ptr<SceneLibrary> lib) { m_library = st
 
 int Engine::SceneCountInBuildSettings() const { return m_library ? m_library->SceneCount() : 0; }
 
-void Engine::LoadScene(int buildIndex, LoadSceneMode mode) {
+void Engine::LoadScene(int buildIndex) {
     if (!m_library || buildIndex < 0 || buildIndex >= m_library->SceneCount()) {
         Log::Warning("Scene with build index " + std::to_string(buildIndex) +
                      " couldn't be loaded because it is not in the build");
@@ -20,21 +20,20 @@ void Engine::LoadScene(int buildIndex, LoadSceneMode mode) {
     }
     m_loadRequested = true;
     m_requestedIndex = buildIndex;
-    m_requestedMode = mode;
 }
 
-void Engine::LoadScene(std::string_view name, LoadSceneMode mode) {
+void Engine::LoadScene(std::string_view name) {
     const int index = m_library ? m_library->IndexOf(name) : -1;
     if (index < 0) {
         Log::Warning("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build");
         return;
     }
-    LoadScene(index, mode);
+    LoadScene(index);
 }
 
-void Engine::LoadSceneNow(int buildIndex, LoadSceneMode mode) { PerformSceneLoad(buildIndex, mode); }
+void Engine::LoadSceneNow(int buildIndex) { PerformSceneLoad(buildIndex); }
 
-void Engine::PerformSceneLoad(int buildIndex, LoadSceneMode mode) {
+void Engine::PerformSceneLoad(int buildIndex) {
     if (!m_library) throw SceneError("no scene library is set");
     // Build the new scene first: bad data throws here and the open scene stays as it was.
     ObjectStore& store = *m_store;
@@ -46,19 +45,14 @@ void Engine::PerformSceneLoad(int buildIndex, LoadSceneMode mode) {
         throw;
     }
     store.SetSceneBuildIndex(slot, buildIndex);
-    if (mode == LoadSceneMode::Single) {
-        store.DestroyScenesExcept(slot);
-        store.SetActiveSceneSlot(slot);
-        m_activeScene = {buildIndex, m_library->SceneName(buildIndex)};
-    } else if (store.ActiveSceneSlot() < 0) {
-        store.SetActiveSceneSlot(slot);
-        m_activeScene = {buildIndex, m_library->SceneName(buildIndex)};
-    }
+    store.DestroyScenesExcept(slot);
+    store.SetActiveSceneSlot(slot);
+    m_activeScene = {buildIndex, m_library->SceneName(buildIndex)};
     store.MakeSceneLive(slot);
-    sceneLoaded.Invoke(Scene{buildIndex, m_library->SceneName(buildIndex)}, mode);
+    sceneLoaded.Invoke(Scene{buildIndex, m_library->SceneName(buildIndex)});
 }
 
-Signal<Scene, LoadSceneMode>& SceneManager::SceneLoaded() { return Engine::Current().sceneLoaded; }
+Signal<Scene>& SceneManager::SceneLoaded() { return Engine::Current().sceneLoaded; }
 
 Template Templates::Load(const std::string& path) {
     Engine& engine = Engine::Current();
@@ -67,8 +61,8 @@ Template Templates::Load(const std::string& path) {
     return lib->LoadTemplate(path, engine);
 }
 
-void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { Engine::Current().LoadScene(buildIndex, mode); }
-void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) { Engine::Current().LoadScene(name, mode); }
+void SceneManager::LoadScene(int buildIndex) { Engine::Current().LoadScene(buildIndex); }
+void SceneManager::LoadScene(std::string_view name) { Engine::Current().LoadScene(name); }
 Scene SceneManager::GetActiveScene() { return Engine::Current().ActiveScene(); }
 int SceneManager::SceneCountInBuildSettings() { return Engine::Current().SceneCountInBuildSettings(); }
 

@@ -5,7 +5,6 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 
-using Platform::LoadSceneMode;
 using Platform::Log;
 using Platform::Object;
 using Platform::Ref;
@@ -37,8 +36,8 @@ void SceneController::Awake() {
     }
     instance = this;
     Ref<SceneController> self(this);
-    m_SceneLoadedListener = SceneManager::SceneLoaded().Add([self](Platform::Scene scene, LoadSceneMode mode) {
-        if (SceneController* c = self.Get()) c->OnSceneLoaded(scene, mode);
+    m_SceneLoadedListener = SceneManager::SceneLoaded().Add([self](Platform::Scene scene) {
+        if (SceneController* c = self.Get()) c->OnSceneLoaded(scene);
     });
     Object::DontDestroyOnLoad(&gameObject());
 }
@@ -116,7 +115,7 @@ Sequence SceneController::LoadSceneByType() {
 
 // ---- the scene-loaded report ----------------------------------------------------------------------
 
-void SceneController::OnSceneLoaded(Platform::Scene _scene, LoadSceneMode /*_mode*/) {
+void SceneController::OnSceneLoaded(Platform::Scene _scene) {
     if (!m_LoadByIndex) {
         if (m_TargetScene == SceneType::None) return;
         const SceneType loaded = StringToSceneType(_scene.name);

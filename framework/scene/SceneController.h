@@ -51,7 +51,7 @@ private:
     bool SceneCanBeLoaded(SceneType _scene, bool _reload);
     std::string SceneTypeToString(SceneType _scene);
     SceneType StringToSceneType(const std::string& _scene);
-    void OnSceneLoaded(Platform::Scene _scene, Platform::LoadSceneMode _mode);
+    void OnSceneLoaded(Platform::Scene _scene);
     Platform::Sequence LoadSceneByIndex();
     Platform::Sequence LoadSceneByType();
     // Whether the loading page reports on; false while there is no page controller.

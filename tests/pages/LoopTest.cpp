@@ -67,7 +67,7 @@ protected:
         engine.SetPrefs(PrefsStore::Open(dir / "prefs.sqlite3"));
         engine.SetAnalytics(std::make_unique<Analytics>(dir / Analytics::FileName));
         engine.SetSceneLibrary(SceneLibrary::Open(std::string(SG_TEST_ASSETS) + "/loop"));
-        engine.sceneLoaded.Add([this](Scene s, LoadSceneMode) {
+        engine.sceneLoaded.Add([this](Scene s) {
             loads.push_back(s.buildIndex);
             loadedAt = engine.Time().unscaledTime;
         });

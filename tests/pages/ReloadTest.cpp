@@ -75,7 +75,7 @@ protected:
         engine.SetAnalytics(std::make_unique<Analytics>(dir / Analytics::FileName));
         engine.SetSceneLibrary(SceneLibrary::Open(SG_ASSETS));
         InputSystem::Of(engine)->SetSource(window.Source());
-        engine.sceneLoaded.Add([this](Scene, LoadSceneMode) { loadedAt = engine.Time().unscaledTime, ++loads; });
+        engine.sceneLoaded.Add([this](Scene) { loadedAt = engine.Time().unscaledTime, ++loads; });
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

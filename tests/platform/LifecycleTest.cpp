@@ -31,7 +31,7 @@ SG_REGISTER_COMPONENT(Quiet, [](auto&) {});
 struct SceneListener : Component {
     int id = 0;
     void Awake() override {
-        id = Engine::Current().sceneLoaded.Add([](Scene s, LoadSceneMode) { g_calls.push_back("loaded:" + s.name); });
+        id = Engine::Current().sceneLoaded.Add([](Scene s) { g_calls.push_back("loaded:" + s.name); });
     }
     void OnDestroy() override { Engine::Current().sceneLoaded.Remove(id); }
 };
@@ -223,11 +223,11 @@ TEST_F(LifecycleTest, ASceneLoadedListenerMayLeaveAndLoadAgain) {
                                                     {"scenes/B.json", R"({"objects":[]})"}}));
     int once = 0;
     std::vector<std::string> seen;
-    once = engine.sceneLoaded.Add([&](Scene, LoadSceneMode) {
+    once = engine.sceneLoaded.Add([&](Scene) {
         engine.sceneLoaded.Remove(once);
         engine.LoadSceneNow(1);
     });
-    engine.sceneLoaded.Add([&](Scene s, LoadSceneMode) { seen.push_back(s.name); });
+    engine.sceneLoaded.Add([&](Scene s) { seen.push_back(s.name); });
     engine.LoadSceneNow(0);
     EXPECT_EQ(seen, (std::vector<std::string>{"B", "A"}));
 }

@@ -316,7 +316,7 @@ TEST_F(SceneDataTest, HostileDataIsRefusedCleanly) {
 TEST_F(SceneDataTest, LoadsReplaceTheSceneAtFrameEndAndSurvivorsStay) {
     engine.SetSceneLibrary(Lib(R"({"objects":[{"name":"Keeper","components":[{"type":"Survivor"}]},{"name":"Gone"}]})"));
     std::vector<std::string> loaded;
-    engine.sceneLoaded.Add([&](Scene s, LoadSceneMode) { loaded.push_back(s.name + "#" + std::to_string(s.buildIndex)); });
+    engine.sceneLoaded.Add([&](Scene s) { loaded.push_back(s.name + "#" + std::to_string(s.buildIndex)); });
     engine.LoadSceneNow(0);
     ObjRef keeper(engine.Find("Keeper")), gone(engine.Find("Gone"));
     EXPECT_EQ(engine.SceneCountInBuildSettings(), 2);
