@@ -170,6 +170,9 @@ protected:
 
 // A data folder, one run after another, each killed at a random moment of its play (or let
 // finish); after each the store opens and agrees with what the run printed. Four folders at once.
+// Each folder's first run plays one level to its end, so the later runs start from a store with a
+// won level in it however slow the machine is (a loaded machine may win nothing in the random
+// stretches of wall time the others get).
 TEST_F(StoreCrash, RandomKillsLeaveTheStoreWholeAndTheCountersInStep) {
     constexpr int kChains = 4, kRuns = 6;
     std::vector<int> killed(kChains, 0), wins(kChains, 0);
@@ -181,7 +184,18 @@ TEST_F(StoreCrash, RandomKillsLeaveTheStoreWholeAndTheCountersInStep) {
             std::mt19937 random(1225 + chain);
             Tally before;
             for (int run = 0; run < kRuns; ++run) {
-                Game game(dir, "--bot win --levels 3 --seed " + std::to_string(chain * kRuns + run + 1));
+                const std::string seed = std::to_string(chain * kRuns + run + 1);
+                if (run == 0) {
+                    Game game(dir, "--bot win --levels 1 --seed " + seed);
+                    EXPECT_FALSE(game.Wait());
+                    EXPECT_EQ(game.Exit(), 0) << "folder " << chain << ": the unkilled run";
+                    const Tally after = Read(dir);
+                    ExpectConsistent(before, after, WonRewards(game.Out()), "folder " + std::to_string(chain) + " run 0");
+                    EXPECT_EQ(after.wins, 1) << "folder " << chain << ": the unkilled run won its level";
+                    before = after;
+                    continue;
+                }
+                Game game(dir, "--bot win --levels 3 --seed " + seed);
                 std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1400));
                 game.Kill();
                 if (game.Wait()) ++killed[chain];
@@ -196,8 +210,8 @@ TEST_F(StoreCrash, RandomKillsLeaveTheStoreWholeAndTheCountersInStep) {
     for (auto& t : chains) t.join();
     int kills = 0, won = 0;
     for (int chain = 0; chain < kChains; ++chain) kills += killed[chain], won += wins[chain];
-    EXPECT_GE(kills, 20) << "most runs were killed before they ended";
-    EXPECT_GT(won, 0);
+    EXPECT_GE(kills, kChains * (kRuns - 1) - 4) << "most runs were killed before they ended";
+    EXPECT_GE(won, kChains);
 }
 
 // Kills just before each sync of the store, and before a spread of its writes, from a fresh start
