@@ -319,7 +319,7 @@ GlRenderer::~GlRenderer() {
         glDeleteVertexArrays(1, &b.vao);
     }
     glDeleteBuffers(1, &m_instanceVbo);
-    if (m_fragmentQuery) glDeleteQueries(1, &m_fragmentQuery);
+    Gl::DeleteSampleCount(m_fragmentQuery);
     glDeleteBuffers(1, &m_mergedVbo);
     glDeleteBuffers(1, &m_mergedIbo);
     glDeleteVertexArrays(1, &m_mergedVao);
@@ -538,11 +538,7 @@ void GlRenderer::DrawWorld(const Camera& camera) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glUseProgram(m_meshProgram);
-    const bool countFragments = m_countFragments && Gl::kCountsSamples;
-    if (countFragments) {
-        if (!m_fragmentQuery) glGenQueries(1, &m_fragmentQuery);
-        glBeginQuery(Gl::kSamplesQuery, m_fragmentQuery);
-    }
+    if (m_countFragments) Gl::BeginSampleCount(m_fragmentQuery);
     if (m_drawMerged) {
         DrawMerged();
     } else {
@@ -556,12 +552,7 @@ void GlRenderer::DrawWorld(const Camera& camera) {
         DrawMeshRuns(m_seeThrough, false);
     }
     CullBackFaces(false);
-    if (countFragments) {
-        glEndQuery(Gl::kSamplesQuery);
-        GLuint passed = 0;
-        glGetQueryObjectuiv(m_fragmentQuery, GL_QUERY_RESULT, &passed);
-        m_stats.fragments = static_cast<long>(passed);
-    }
+    if (m_countFragments) m_stats.fragments = Gl::EndSampleCount(m_fragmentQuery);
 
     // Sprites, world texts and particles: blended, depth-tested, not hiding what is behind them.
     glEnable(GL_BLEND);

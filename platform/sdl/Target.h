@@ -33,9 +33,11 @@ inline constexpr const char* kContextName = "OpenGL ES 3.0 (WebGL 2)";
 inline int LoadedVersion() { return 30; }
 // Reads come from the back buffer already (the toolchain's GL has no glReadBuffer).
 inline void ReadFromBackBuffer() {}
-// Occlusion queries only tell whether any sample passed: no fragment counts.
-inline constexpr bool kCountsSamples = false;
-inline constexpr GLenum kSamplesQuery = GL_ANY_SAMPLES_PASSED;
+// No fragment counts: WebGL's occlusion queries only tell whether any sample passed (and the node
+// build's GL has no queries at all).
+inline void BeginSampleCount(unsigned&) {}
+inline long EndSampleCount(unsigned) { return 0; }
+inline void DeleteSampleCount(unsigned) {}
 #else
 inline constexpr const char* kShaderPrologue = "#version 330 core\n";
 inline constexpr int kContextMajor = 3, kContextMinor = 3;
@@ -43,8 +45,21 @@ inline constexpr int kContextProfile = SDL_GL_CONTEXT_PROFILE_CORE;
 inline constexpr const char* kContextName = "OpenGL 3.3";
 inline int LoadedVersion() { return epoxy_gl_version(); }
 inline void ReadFromBackBuffer() { glReadBuffer(GL_BACK); }
-inline constexpr bool kCountsSamples = true;
-inline constexpr GLenum kSamplesQuery = GL_SAMPLES_PASSED;
+// Counts the samples that pass the depth test between Begin and End (the query made on first use);
+// End waits for the rasteriser.
+inline void BeginSampleCount(unsigned& query) {
+    if (!query) glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+}
+inline long EndSampleCount(unsigned query) {
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint passed = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &passed);
+    return static_cast<long>(passed);
+}
+inline void DeleteSampleCount(unsigned query) {
+    if (query) glDeleteQueries(1, &query);
+}
 #endif
 }  // namespace Gl
 
