@@ -65,7 +65,8 @@ void RegisterUIComponents() {
                  auto& dst = static_cast<RectTransform&>(d);
                  dst.m_authoredAnchored = src.m_authoredAnchored;
                  dst.m_localAtRead = src.m_localAtRead;
-             }});
+             },
+             {}});
     SG_REGISTER_COMPONENT(Image, [](auto& t) {
         DescribeGraphic(t);
         t.Field("sprite", &Image::sprite);
