@@ -38,8 +38,12 @@ target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK} -Oz
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
   "--preload-file=${SG_WEB_FONT_SUBSET}@/fonts/DejaVuSans.ttf"
   "--exclude-file=${CMAKE_SOURCE_DIR}/assets/generators")
+# The assets are packed into stopgo.data at link time: any change to one (a scene regenerated, a
+# sound) relinks the page, or it would serve the old ones.
+file(GLOB_RECURSE SG_WEB_ASSET_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+list(FILTER SG_WEB_ASSET_FILES EXCLUDE REGEX "/assets/generators/")
 set_target_properties(stopgo PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js;${SG_WEB_FONT_SUBSET}")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js;${SG_WEB_FONT_SUBSET};${SG_WEB_ASSET_FILES}")
 add_dependencies(stopgo sg_web_font)
 
 add_executable(stopgo-node app/main.cpp)
