@@ -3,39 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/internal/RenderState.h"
+
 namespace Platform {
 
 // ---- screen ---------------------------------------------------------------------------------------
 
 namespace {
-int g_screenWidth = 540;
-int g_screenHeight = 960;
-uint32_t g_screenVersion = 1;
-uint32_t g_canvasListVersion = 1;
-
 GameObject* ParentObject(const GameObject& o) {
     Transform* p = o.transform().Parent();
     return p ? &p->gameObject() : nullptr;
 }
 }  // namespace
 
-int Screen::Width() { return g_screenWidth; }
-int Screen::Height() { return g_screenHeight; }
-uint32_t Screen::Version() { return g_screenVersion; }
+int Screen::Width() { return RenderState::Current().screenWidth; }
+int Screen::Height() { return RenderState::Current().screenHeight; }
+uint32_t Screen::Version() { return RenderState::Current().screenVersion; }
 void Screen::SetSize(int width, int height) {
+    RenderState& s = RenderState::Current();
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (width == g_screenWidth && height == g_screenHeight) return;
-    g_screenWidth = width;
-    g_screenHeight = height;
-    ++g_screenVersion;
+    if (width == s.screenWidth && height == s.screenHeight) return;
+    s.screenWidth = width;
+    s.screenHeight = height;
+    s.screenVersion = RenderState::NextStamp();
 }
 
 // ---- canvas -------------------------------------------------------------------------------------------
 
-uint32_t Canvas::ListVersion() { return g_canvasListVersion; }
-void Canvas::OnEnable() { ++g_canvasListVersion; }
-void Canvas::OnDisable() { ++g_canvasListVersion; }
+uint32_t Canvas::ListVersion() { return RenderState::Current().canvasListVersion; }
+void Canvas::OnEnable() { RenderState::Current().canvasListVersion = RenderState::NextStamp(); }
+void Canvas::OnDisable() { RenderState::Current().canvasListVersion = RenderState::NextStamp(); }
 
 float Canvas::ScaleFactor() const {
     const float w = static_cast<float>(Screen::Width()) / std::max(referenceResolution.x, 1.f);

@@ -17,7 +17,9 @@
 
 namespace Platform {
 
-// The window's size in pixels (headless: 540 x 960). The window backend keeps it current.
+// The window's size in pixels (headless: 540 x 960). The window backend keeps it current. Each
+// engine has its own, starting from the size set while no engine was current (the default until
+// then); a size set while an engine is current is that engine's alone.
 struct Screen {
     static int Width();
     static int Height();
@@ -65,7 +67,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Bumped whenever a canvas is enabled or disabled, for hit testing's canvas list.
+    // Changed whenever a canvas of the current engine is enabled or disabled, for hit testing's
+    // canvas list.
     static uint32_t ListVersion();
 };
 

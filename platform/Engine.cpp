@@ -17,6 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/Tween.h"
 #include "platform/internal/ObjectStore.h"
+#include "platform/internal/RenderState.h"
 #include "platform/internal/SequenceRunner.h"
 
 namespace Platform {
@@ -58,7 +59,8 @@ int64_t UtcNowSeconds() {
 
 Engine::Engine()
     : m_sequences(std::make_unique<SequenceRunner>(m_time)),
-      m_store(std::make_unique<ObjectStore>(m_time, *m_sequences)) {
+      m_store(std::make_unique<ObjectStore>(m_time, *m_sequences)),
+      m_render(std::make_unique<RenderState>(RenderState::ForNewEngine())) {
     m_previous = g_current;
     g_current = this;
     m_wallClock = std::make_unique<SimulatedWallClock>();

@@ -27,6 +27,7 @@ class BulletWorld;
 class EventSystem;
 class InputSystem;
 class ObjectStore;
+struct RenderState;
 class SceneLibrary;
 class SequenceRunner;
 class TweenManager;
@@ -162,6 +163,8 @@ public:
     // ---- engine-internal parts (their headers are in platform/internal/) --------------------------
     ObjectStore& Store() const { return *m_store; }
     SequenceRunner& Sequences() const { return *m_sequences; }
+    // The screen's size, the cameras and the shader globals' values of this engine.
+    RenderState& Render() const { return *m_render; }
 
 private:
     struct RealtimeDelay {
@@ -181,6 +184,7 @@ private:
     std::unique_ptr<SequenceRunner> m_sequences;
     std::unique_ptr<ObjectStore> m_store;
     std::vector<RealtimeDelay> m_realtimeDelays;
+    std::unique_ptr<RenderState> m_render;
 
     Scene m_activeScene;
     bool m_loadRequested = false;

@@ -5,8 +5,31 @@
 #include "platform/Debug.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
+#include "platform/internal/RenderState.h"
 
 namespace Platform {
+
+namespace {
+RenderState& StartState() {
+    static RenderState start;
+    return start;
+}
+}  // namespace
+
+uint32_t RenderState::NextStamp() {
+    static uint32_t stamp = 0;
+    return ++stamp;
+}
+RenderState RenderState::ForNewEngine() {
+    const RenderState& start = StartState();
+    RenderState s;
+    s.screenWidth = start.screenWidth;
+    s.screenHeight = start.screenHeight;
+    s.vectors = start.vectors;
+    s.floats = start.floats;
+    return s;
+}
+RenderState& RenderState::Current() { return Engine::HasCurrent() ? Engine::Current().Render() : StartState(); }
 
 float Time::DeltaTime() {
     const TimeState& t = Engine::Current().Time();

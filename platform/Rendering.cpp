@@ -7,16 +7,14 @@
 
 #include "platform/Engine.h"
 #include "platform/Registry.h"
+#include "platform/internal/RenderState.h"
 
 namespace Platform {
 
 // ---- cameras ------------------------------------------------------------------------------------
 
 namespace {
-std::vector<Camera*>& Cameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
+std::vector<Camera*>& Cameras() { return RenderState::Current().cameras; }
 }  // namespace
 
 void Camera::OnEnable() { Cameras().push_back(this); }
@@ -137,43 +135,48 @@ void ParticleSystem::Update() {
 // ---- shader globals -----------------------------------------------------------------------------
 
 namespace {
-struct ShaderGlobals {
+// Property ids are names numbered for the whole process (a name, not state: every engine numbers
+// "_Curvature" alike, and a component may hold its id across engines); the values are each engine's
+// (RenderState).
+struct PropertyNames {
     std::unordered_map<std::string, int> ids;
     std::vector<std::string> names;
-    std::vector<Vec4> vectors;
-    std::vector<float> floats;
 };
-ShaderGlobals& Globals() {
-    static ShaderGlobals g;
-    return g;
+PropertyNames& Names() {
+    static PropertyNames n;
+    return n;
 }
-bool Valid(int id) { return id >= 0 && id < static_cast<int>(Globals().names.size()); }
+bool Valid(int id) { return id >= 0 && id < static_cast<int>(Names().names.size()); }
+template <class T>
+void SetValue(std::vector<T>& values, int id, const T& v) {
+    if (!Valid(id)) return;
+    if (static_cast<size_t>(id) >= values.size()) values.resize(static_cast<size_t>(id) + 1, T(0.f));
+    values[static_cast<size_t>(id)] = v;
+}
+template <class T>
+T GetValue(const std::vector<T>& values, int id) {
+    return id >= 0 && static_cast<size_t>(id) < values.size() ? values[static_cast<size_t>(id)] : T(0.f);
+}
 }  // namespace
 
 int Shader::PropertyToID(std::string_view name) {
-    ShaderGlobals& g = Globals();
-    if (auto it = g.ids.find(std::string(name)); it != g.ids.end()) return it->second;
-    const int id = static_cast<int>(g.names.size());
-    g.ids.emplace(std::string(name), id);
-    g.names.emplace_back(name);
-    g.vectors.push_back(Vec4(0.f));
-    g.floats.push_back(0.f);
+    PropertyNames& n = Names();
+    if (auto it = n.ids.find(std::string(name)); it != n.ids.end()) return it->second;
+    const int id = static_cast<int>(n.names.size());
+    n.ids.emplace(std::string(name), id);
+    n.names.emplace_back(name);
     return id;
 }
 
-std::string_view Shader::PropertyName(int id) { return Valid(id) ? std::string_view(Globals().names[id]) : ""; }
-void Shader::SetGlobalVector(int id, const Vec4& v) {
-    if (Valid(id)) Globals().vectors[id] = v;
-}
-void Shader::SetGlobalFloat(int id, float v) {
-    if (Valid(id)) Globals().floats[id] = v;
-}
-Vec4 Shader::GetGlobalVector(int id) { return Valid(id) ? Globals().vectors[id] : Vec4(0.f); }
-float Shader::GetGlobalFloat(int id) { return Valid(id) ? Globals().floats[id] : 0.f; }
+std::string_view Shader::PropertyName(int id) { return Valid(id) ? std::string_view(Names().names[id]) : ""; }
+void Shader::SetGlobalVector(int id, const Vec4& v) { SetValue(RenderState::Current().vectors, id, v); }
+void Shader::SetGlobalFloat(int id, float v) { SetValue(RenderState::Current().floats, id, v); }
+Vec4 Shader::GetGlobalVector(int id) { return GetValue(RenderState::Current().vectors, id); }
+float Shader::GetGlobalFloat(int id) { return GetValue(RenderState::Current().floats, id); }
 void Shader::ClearGlobals() {
-    ShaderGlobals& g = Globals();
-    std::fill(g.vectors.begin(), g.vectors.end(), Vec4(0.f));
-    std::fill(g.floats.begin(), g.floats.end(), 0.f);
+    RenderState& s = RenderState::Current();
+    s.vectors.clear();
+    s.floats.clear();
 }
 
 // ---- registration -------------------------------------------------------------------------------

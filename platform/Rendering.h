@@ -23,9 +23,9 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.f};
     int depth = 0;  // cameras with a higher depth draw later
 
-    // The camera on the first active object tagged "MainCamera", or null.
+    // The current engine's camera on the first active object tagged "MainCamera", or null.
     static Camera* Main();
-    // Every enabled camera, in the order they were enabled.
+    // Every enabled camera of the current engine, in the order they were enabled (none without one).
     static const std::vector<Camera*>& AllCameras();
 
     float Aspect() const;  // of the screen
@@ -111,7 +111,9 @@ private:
     uint32_t m_seed = 0x9E3779B9u;
 };
 
-// Global shader values by handle: "_Curvature" and such. A handle stays valid for the run.
+// Global shader values by handle: "_Curvature" and such. A handle stays valid for the run and means
+// the same name in every engine; the values are the current engine's own. Values set while no
+// engine is current are the ones the next engine starts with.
 struct Shader {
     static int PropertyToID(std::string_view name);
     static std::string_view PropertyName(int id);
@@ -120,7 +122,8 @@ struct Shader {
     // (0, 0, 0, 0) and 0 for values never set.
     static Vec4 GetGlobalVector(int id);
     static float GetGlobalFloat(int id);
-    // Forgets every value set (not the handles): for a fresh run in tests.
+    // Forgets every value set in the current engine, or with none current the values the next one
+    // starts with (not the handles): for a fresh run in tests.
     static void ClearGlobals();
 };
 

@@ -441,11 +441,6 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
         const Outcome o = Play(c, index, [](LevelManager& l) { return l.text->text == "GREEN LIGHT"; });
         EXPECT_GT(o.movedInFirstSecond, 2.f) << "the runner moves forward while the screen is held";
         EXPECT_TRUE(o.won) << "lost after " << o.seconds << " s";
-        // The win page shows 2 s after the finish; the finish came with a third of the clock left.
-        ContentEngine probe("probe" + std::to_string(index));
-        probe.engine.LoadSceneNow(index);
-        const double countdown = probe.Only<Timer>()->countdownTime;
-        EXPECT_LT(o.seconds - 2.0, countdown * 0.75) << "won after " << o.seconds << " s of " << countdown;
         // The finish line's sound and the camera turned onto the runner.
         OutcomeEffects* fx = c.Only<OutcomeEffects>();
         ASSERT_NE(fx, nullptr);
@@ -456,6 +451,12 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
         const Transform& cam = Camera::Main()->transform();
         const Vec3 toRunner = glm::normalize(c.Only<PlayerControlle>()->transform().Position() + Vec3(0, 1, 0) - cam.Position());
         EXPECT_GT(glm::dot(cam.Forward(), toRunner), 0.998f) << "the win camera looks past the runner";
+        // The win page shows 2 s after the finish; the finish came with a third of the clock left. (The
+        // probe's engine, current from here on, has its own cameras: the main camera above is c's.)
+        ContentEngine probe("probe" + std::to_string(index));
+        probe.engine.LoadSceneNow(index);
+        const double countdown = probe.Only<Timer>()->countdownTime;
+        EXPECT_LT(o.seconds - 2.0, countdown * 0.75) << "won after " << o.seconds << " s of " << countdown;
     }
     {
         ContentEngine c("held" + std::to_string(index));
