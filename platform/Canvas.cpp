@@ -9,13 +9,6 @@ namespace Platform {
 
 // ---- screen ---------------------------------------------------------------------------------------
 
-namespace {
-GameObject* ParentObject(const GameObject& o) {
-    Transform* p = o.transform().Parent();
-    return p ? &p->gameObject() : nullptr;
-}
-}  // namespace
-
 int Screen::Width() { return RenderState::Current().screenWidth; }
 int Screen::Height() { return RenderState::Current().screenHeight; }
 uint32_t Screen::Version() { return RenderState::Current().screenVersion; }
@@ -51,7 +44,7 @@ Rect Canvas::LocalRect() const {
 }
 
 bool Canvas::IsRootCanvas() const {
-    for (GameObject* o = ParentObject(gameObject()); o; o = ParentObject(*o))
+    for (GameObject* o = transform().ParentObject(); o; o = o->transform().ParentObject())
         if (o->GetComponent<Canvas>()) return false;
     return true;
 }
@@ -106,7 +99,7 @@ Canvas* OwnRootCanvas(const GameObject& o) {
 
 Vec2 RectTransform::AnchorReference() const {
     Rect p;
-    GameObject* parent = ParentObject(gameObject());
+    GameObject* parent = transform().ParentObject();
     if (!parent || !LayoutRectOf(*parent, p)) return Vec2(0.f);
     const Vec2 aMin = p.Min() + anchorMin * p.Size();
     const Vec2 aMax = p.Min() + anchorMax * p.Size();
@@ -116,7 +109,7 @@ Vec2 RectTransform::AnchorReference() const {
 Vec2 RectTransform::Size() const {
     if (Canvas* c = OwnRootCanvas(gameObject())) return c->LocalRect().Size();
     Rect p;
-    GameObject* parent = ParentObject(gameObject());
+    GameObject* parent = transform().ParentObject();
     if (!parent || !LayoutRectOf(*parent, p)) return sizeDelta;
     return (anchorMax - anchorMin) * p.Size() + sizeDelta;
 }

@@ -8,13 +8,6 @@
 
 namespace Platform {
 
-namespace {
-GameObject* ParentObject(const GameObject& o) {
-    Transform* p = o.transform().Parent();
-    return p ? &p->gameObject() : nullptr;
-}
-}  // namespace
-
 EventSystem::EventSystem() {
     m_hovered.reserve(16);
     m_nextHover.reserve(16);
@@ -72,7 +65,7 @@ bool EventSystem::Reachable(GameObject& obj) {
     const RectTransform* rt = obj.GetComponent<RectTransform>();
     if (!rt) return false;
     const Rect r = rt->ScreenRect();
-    for (GameObject* hit = Raycast({r.x + r.width * 0.5f, r.y + r.height * 0.5f}); hit; hit = ParentObject(*hit))
+    for (GameObject* hit = Raycast({r.x + r.width * 0.5f, r.y + r.height * 0.5f}); hit; hit = hit->transform().ParentObject())
         if (hit == &obj) return true;
     return false;
 }
@@ -121,7 +114,7 @@ void EventSystem::Send(GameObject* target, F&& call) {
 
 void EventSystem::UpdateHover(GameObject* hit, const PointerEventData& data) {
     m_nextHover.clear();
-    for (GameObject* o = hit; o; o = ParentObject(*o)) m_nextHover.push_back(ObjRef(o));
+    for (GameObject* o = hit; o; o = o->transform().ParentObject()) m_nextHover.push_back(ObjRef(o));
     auto contains = [](const std::vector<ObjRef>& list, GameObject* o) {
         for (const ObjRef& r : list)
             if (r.Get() == o) return true;

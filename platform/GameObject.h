@@ -54,6 +54,8 @@ public:
 
     // Hierarchy.
     Transform* Parent() const;
+    // The parent's object, or null at a root.
+    GameObject* ParentObject() const;
     // Re-parents; with worldPositionStays the world pose is kept, else the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int ChildCount() const;

@@ -146,4 +146,9 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(t);
 }
 
+GameObject* Transform::ParentObject() const {
+    Transform* p = Parent();
+    return p ? &p->gameObject() : nullptr;
+}
+
 }  // namespace Platform
