@@ -118,6 +118,36 @@ void main() {
 }
 )";
 
+// Particles are drawn all in one call: their corners are placed on the CPU (each faces the camera)
+// and bring their colour with them; the fragment rounds and softens each as a round quad.
+constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vLocal;
+out vec4 vColor;
+void main() {
+    vLocal = aLocal;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(Bend(aPos), 1.0);
+}
+)";
+
+constexpr const char* kParticleFragment = R"(
+in vec2 vLocal;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    float r = length(vLocal - vec2(0.5)) * 2.0;
+    if (r > 1.0) discard;
+    c.a *= smoothstep(1.0, 0.7, r);
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
 unsigned Compile(GLenum kind, const char* body, std::string& reason) {
     const std::string text = std::string(Gl::kShaderPrologue) + (kind == GL_VERTEX_SHADER ? kBend : "") + body;
     const char* src = text.c_str();
@@ -255,6 +285,8 @@ bool GlRenderer::Init(std::string& reason) {
     if (!m_meshProgram) return false;
     m_quadProgram = Link(kQuadVertex, kQuadFragment, reason);
     if (!m_quadProgram) return false;
+    m_particleProgram = Link(kParticleVertex, kParticleFragment, reason);
+    if (!m_particleProgram) return false;
     const unsigned qp = m_quadProgram;
     m_qu = {U(qp, "uModel"),  U(qp, "uLocalRect"), U(qp, "uFlip"),       U(qp, "uColor"),
             U(qp, "uUseTex"), U(qp, "uTex"),       U(qp, "uRadial"),     U(qp, "uFill"),
@@ -284,6 +316,18 @@ bool GlRenderer::Init(std::string& reason) {
     glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glGenVertexArrays(1, &m_particleVao);
+    glBindVertexArray(m_particleVao);
+    glGenBuffers(1, &m_particleVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, local)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
     glBindVertexArray(0);
 
     if (TTF_Init() == 0) m_ttfReady = true;
@@ -325,6 +369,9 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &m_mergedVao);
     glDeleteBuffers(1, &m_quadVbo);
     glDeleteVertexArrays(1, &m_quadVao);
+    glDeleteBuffers(1, &m_particleVbo);
+    glDeleteVertexArrays(1, &m_particleVao);
+    if (m_particleProgram) glDeleteProgram(m_particleProgram);
     if (m_meshProgram) glDeleteProgram(m_meshProgram);
     if (m_quadProgram) glDeleteProgram(m_quadProgram);
     if (m_ttfReady) TTF_Quit();
@@ -526,7 +573,7 @@ void GlRenderer::Render() {
 void GlRenderer::DrawWorld(const Camera& camera) {
     m_curvature = Shader::GetGlobalVector(m_curvatureId);
     m_distance = Shader::GetGlobalFloat(m_distanceId);
-    for (unsigned program : {m_meshProgram, m_quadProgram}) {
+    for (unsigned program : {m_meshProgram, m_quadProgram, m_particleProgram}) {
         glUseProgram(program);
         glUniformMatrix4fv(U(program, "uViewProj"), 1, GL_FALSE, &m_viewProj[0][0]);
         glUniform4f(U(program, "uCurvature"), m_curvature.x, m_curvature.y, m_curvature.z, m_curvature.w);
@@ -568,20 +615,7 @@ void GlRenderer::DrawWorld(const Camera& camera) {
         DrawQuad(q);
     }
     const Transform& ct = camera.transform();
-    const glm::mat4 facing(Vec4(ct.Right(), 0.f), Vec4(ct.Up(), 0.f), Vec4(ct.Forward(), 0.f), Vec4(0, 0, 0, 1));
-    QuadDraw q;
-    q.round = true;
-    for (const ParticleSystem* ps : m_particleSystems) {
-        const glm::mat4 local = ps->transform().LocalToWorldMatrix();
-        const float size = ps->size;
-        for (const ParticleSystem::Particle& p : ps->Particles()) {
-            const Vec3 at = ps->worldSpace ? p.position : Vec3(local * Vec4(p.position, 1.f));
-            q.model = glm::translate(glm::mat4(1.f), at) * facing * glm::scale(glm::mat4(1.f), Vec3(size)) *
-                      glm::translate(glm::mat4(1.f), Vec3(-0.5f, -0.5f, 0.f));
-            q.color = ps->ColorOf(p);
-            DrawQuad(q);
-        }
-    }
+    DrawParticles(ct.Right(), ct.Up());
     // Debug shapes (a development aid): each line a thin strip facing the camera, over everything.
     if (Engine::HasCurrent() && !Engine::Current().debugLines.empty()) {
         glDisable(GL_DEPTH_TEST);
@@ -600,6 +634,51 @@ void GlRenderer::DrawWorld(const Camera& camera) {
         glEnable(GL_DEPTH_TEST);
     }
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawParticles(Vec3 right, Vec3 up) {
+    if (m_particleSystems.empty()) return;
+    if (m_fullDetail) {
+        // The reference drawing: each particle a round quad of its own.
+        const glm::mat4 facing(Vec4(right, 0.f), Vec4(up, 0.f), Vec4(glm::cross(right, up), 0.f), Vec4(0, 0, 0, 1));
+        QuadDraw q;
+        q.round = true;
+        for (const ParticleSystem* ps : m_particleSystems) {
+            const glm::mat4 local = ps->transform().LocalToWorldMatrix();
+            for (const ParticleSystem::Particle& p : ps->Particles()) {
+                const Vec3 at = ps->worldSpace ? p.position : Vec3(local * Vec4(p.position, 1.f));
+                q.model = glm::translate(glm::mat4(1.f), at) * facing * glm::scale(glm::mat4(1.f), Vec3(ps->size)) *
+                          glm::translate(glm::mat4(1.f), Vec3(-0.5f, -0.5f, 0.f));
+                q.color = ps->ColorOf(p);
+                DrawQuad(q);
+            }
+        }
+        return;
+    }
+    // Every live particle of every system in one draw, in the order they would be drawn one by
+    // one (blending is order-dependent): two triangles each, corners placed facing the camera.
+    static constexpr float kCorners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    m_particleVertices.clear();
+    for (const ParticleSystem* ps : m_particleSystems) {
+        const glm::mat4 local = ps->transform().LocalToWorldMatrix();
+        const Vec3 r = right * ps->size, u = up * ps->size;
+        for (const ParticleSystem::Particle& p : ps->Particles()) {
+            const Vec3 at = ps->worldSpace ? p.position : Vec3(local * Vec4(p.position, 1.f));
+            const Color c = ps->ColorOf(p);
+            for (const auto& k : kCorners)
+                m_particleVertices.push_back({at + r * (k[0] - 0.5f) + u * (k[1] - 0.5f), Vec2(k[0], k[1]), c});
+        }
+    }
+    const auto count = static_cast<GLsizei>(m_particleVertices.size());
+    glUseProgram(m_particleProgram);
+    glBindVertexArray(m_particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_particleVertices.size() * sizeof(ParticleVertex)),
+                 m_particleVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+    ++m_stats.drawCalls;
+    m_stats.triangles += count / 3;
+    glUseProgram(m_quadProgram);
 }
 
 void GlRenderer::DrawQuad(const QuadDraw& q) {

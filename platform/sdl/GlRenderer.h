@@ -53,7 +53,7 @@ public:
     const FrameStats& LastFrame() const { return m_stats; }
 
     // The picture at full detail, to compare against: every box with the most cells on every
-    // face, nothing culled, the meshes in the scene's order.
+    // face, nothing culled, the meshes in the scene's order, each particle a quad drawn on its own.
     void SetFullDetail(bool on) { m_fullDetail = on; }
     // Counts the fragments the meshes shade (FrameStats::fragments; desktop GL only, WebGL has no
     // sample counts). Reading the count waits for the frame to be rasterised: for measurements.
@@ -117,6 +117,14 @@ private:
         bool clockwise = true;
     };
 
+    // A corner of a particle: placed in the world, where it lies on the particle's square (0..1),
+    // and the particle's colour.
+    struct ParticleVertex {
+        Vec3 position;
+        Vec2 local;
+        Color color;
+    };
+
     GlRenderer() = default;
     bool Init(std::string& reason);
     void Collect(GameObject& obj);
@@ -135,6 +143,8 @@ private:
     void DrawImage(const Image& image);
     void DrawText(const Text& text);
     void DrawQuad(const QuadDraw& q);
+    // The live particles of the frame's systems, facing the camera (its right and up axes).
+    void DrawParticles(Vec3 right, Vec3 up);
     const Texture* SpriteTexture(const Sprite& sprite);
     TTF_Font* Font(int pixels, FontStyle style);
     // The texture of a text at a pixel size (wrapped at `wrapPixels` when > 0), or null.
@@ -145,7 +155,7 @@ private:
     std::filesystem::path m_fontPath;
     bool m_fontMissing = false;
     bool m_ttfReady = false;
-    unsigned m_meshProgram = 0, m_quadProgram = 0;
+    unsigned m_meshProgram = 0, m_quadProgram = 0, m_particleProgram = 0;
     // Uniform locations of the quad program, looked up once (it draws many quads a frame).
     struct QuadUniforms {
         int model, localRect, flip, color, useTex, tex, radial, fill, startAngle, clockwise, round;
@@ -165,6 +175,7 @@ private:
     unsigned m_fragmentQuery = 0;
     FrameStats m_stats;
     unsigned m_quadVao = 0, m_quadVbo = 0;
+    unsigned m_particleVao = 0, m_particleVbo = 0;
     glm::mat4 m_viewProj{1.f};
     bool m_viewMirrored = false;  // the view turns the world's handedness (the camera looks along +z)
     Vec3 m_cameraPos{0.f};
@@ -184,6 +195,7 @@ private:
     std::vector<Visible> m_solid, m_seeThrough;
     std::vector<QuadDraw> m_worldQuads;
     std::vector<const ParticleSystem*> m_particleSystems;
+    std::vector<ParticleVertex> m_particleVertices;
     std::vector<Canvas*> m_canvases;
 };
 

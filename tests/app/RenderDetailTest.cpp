@@ -123,4 +123,49 @@ TEST_F(RenderDetailTest, TheMergedFloorDrawsTheSamePictureInTwoMeshCalls) {
     EXPECT_LE(differing, 0.0005 * drawn.width * drawn.height) << differing << " pixels differ";
 }
 
+// Particles are drawn all in one call, in the order the reference draws them one quad each, so the
+// blended picture is the same: a burst of confetti (the win page's) costs one call, not hundreds.
+TEST_F(RenderDetailTest, EveryParticleIsDrawnInOneCallWithTheSamePicture) {
+    GlRenderer& gl = *s_rig->gl;
+    Engine& engine = *s_rig->engine;
+    const Transform& eye = Camera::Main()->transform();
+    GlRenderer::FrameStats without, with, reference;
+    Draw("no-particles", &without);
+
+    GameObject& burst = engine.CreateObject("Burst");
+    burst.transform().Position(eye.Position() + eye.Forward() * 6.f);
+    auto* a = burst.AddComponent<ParticleSystem>();
+    a->Stop();
+    a->size = 0.5f;
+    a->coneAngle = 60.f;
+    a->color = Color(1.f, 0.2f, 0.4f, 0.8f);
+    a->Emit(300);
+    auto* b = burst.AddComponent<ParticleSystem>();
+    b->Stop();
+    b->size = 0.3f;
+    b->color = Color(0.2f, 0.6f, 1.f, 0.6f);
+    b->Emit(200);
+    // Spread out along their flight, some of them faded.
+    for (auto* ps : {a, b})
+        for (int i = 0; i < 2; ++i) ps->Update();
+
+    const int particles = a->ParticleCount() + b->ParticleCount();
+    ASSERT_EQ(particles, 500);
+    const Picture batched = Draw("particles", &with);
+    gl.SetFullDetail(true);
+    const Picture fine = Draw("particles-one-by-one", &reference);
+    gl.SetFullDetail(false);
+    burst.SetActive(false);
+    Object::Destroy(&burst);
+
+    ASSERT_EQ(a->ParticleCount() + b->ParticleCount(), 0);  // turned off: cleared
+    EXPECT_EQ(with.drawCalls, without.drawCalls + 1);
+    EXPECT_EQ(with.triangles, without.triangles + 2 * particles);
+    EXPECT_GE(reference.drawCalls, with.drawCalls + particles - 1);
+    const long differing = Differing(batched, fine, 16);
+    EXPECT_LE(differing, 0.0005 * batched.width * batched.height) << differing << " pixels differ";
+    // And the particles are there to see.
+    EXPECT_GT(Differing(batched, Draw("after"), 16), 5000);
+}
+
 }  // namespace
