@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
@@ -142,10 +143,8 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
         cl.assets, AssetsCandidates(RunningExecutable(), {{"bin", SG_INSTALLED_ASSETS}, {"games", SG_INSTALLED_GAMES_ASSETS}},
                                     SG_DEFAULT_ASSETS));
     auto library = SceneLibrary::Open(assets);
-    library->CheckAll();  // a broken later level is refused now, not once the levels before it are won
 
     const std::filesystem::path dataDir = ResolveDataDir(cl.dataDir);
-    EnsureWritableDir(dataDir);
 
     // The window comes first: the screen size must be known before the first scene lays out its
     // canvases, and the engine (holding the renderer's GL objects) must go before the window.
@@ -156,6 +155,16 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     };
     auto session = std::make_unique<Session>();
     std::unique_ptr<Desktop>& desktop = session->desktop;
+    // Every scene is checked before play, so a broken later level is refused now, not once the
+    // levels before it are won; on a thread of its own while the window opens (the engine, made
+    // above, has registered the engine's component types the check reads). Its verdict comes
+    // first: a broken scene is reported even when the window cannot open either. (Where no
+    // thread can be had, a web page, it runs when its verdict is asked for.)
+    std::future<void> checked =
+        std::async(std::launch::async | std::launch::deferred, [&library] { library->CheckAll(); });
+    const auto scenesChecked = [&checked] {
+        if (checked.valid()) checked.get();
+    };
     bool noDisplay = false;
     // A window a player plays in opens where they left it; a screenshot's is always the same.
     const bool placed = !cl.headless && !cl.screenshot;
@@ -177,7 +186,12 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
             }
         }
         std::string reason;
-        desktop = Desktop::Open(config, assets, reason);
+        try {
+            desktop = Desktop::Open(config, assets, reason);
+        } catch (...) {
+            scenesChecked();
+            throw;
+        }
         if (!desktop && cl.screenshot && !config.hidden) {
             // No window to show: draw the shot offscreen instead.
             config.hidden = true;
@@ -186,11 +200,15 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
             if (!desktop) reason += "; offscreen: " + offscreen;
         }
         if (!desktop) {
+            scenesChecked();
             if (cl.screenshot) throw std::runtime_error("cannot draw a screenshot: " + reason);
             Log::Warning("no window (" + reason + "): running one headless level instead");
             noDisplay = true;
         }
     }
+    scenesChecked();
+    // Made only once the scenes are known good: a broken build leaves no data folder behind.
+    EnsureWritableDir(dataDir);
     timings.Window();
 
     Engine& engine = session->engine;

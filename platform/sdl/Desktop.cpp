@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <utility>
 
 #include "platform/Audio.h"
@@ -11,6 +12,7 @@
 #include "platform/Input.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/Target.h"
 
 namespace Platform {
 
@@ -43,9 +45,16 @@ long FrameTimes::Over(double seconds) const {
 std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::filesystem::path& assetsDir,
                                        std::string& reason) {
     std::unique_ptr<Desktop> d(new Desktop());
+    // Opening the window (connecting to the display, loading the GL driver) keeps this thread
+    // busy for most of the start: meanwhile other threads decode the sprites and find the font.
+    GlRenderer::Prepared prepared;
+    prepared.sprites = std::make_unique<SpriteDecoder>(assetsDir);
+    std::future<FontLookup> font =
+        std::async(Target::kInBrowser ? std::launch::deferred : std::launch::async, [] { return FindFont(); });
     d->m_window = SdlWindow::Open(config, reason);
     if (!d->m_window) return nullptr;
-    d->m_ownedRenderer = GlRenderer::Create(assetsDir, reason);
+    prepared.font = font.get();
+    d->m_ownedRenderer = GlRenderer::Create(assetsDir, reason, std::move(prepared));
     if (!d->m_ownedRenderer) return nullptr;
     d->m_renderer = d->m_ownedRenderer.get();
     return d;

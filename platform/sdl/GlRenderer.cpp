@@ -191,24 +191,33 @@ unsigned Link(const char* vertex, const char* fragment, std::string& reason) {
 
 GLint U(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
-// An RGBA texture from an SDL surface of any format.
-bool Upload(SDL_Surface* surface, unsigned& id, int& width, int& height) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return false;
+// An RGBA texture from rows of RGBA pixels, `pitch` bytes apart.
+void UploadRgba(const void* pixels, int w, int h, int pitch, unsigned& id, int& width, int& height) {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    width = rgba->w;
-    height = rgba->h;
+    width = w;
+    height = h;
+}
+
+// An RGBA texture from an SDL surface of any format.
+bool Upload(SDL_Surface* surface, unsigned& id, int& width, int& height) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    UploadRgba(rgba->pixels, rgba->w, rgba->h, rgba->pitch, id, width, height);
     SDL_FreeSurface(rgba);
     return true;
+}
+
+void Upload(const SpriteDecoder::Image& image, unsigned& id, int& width, int& height) {
+    UploadRgba(image.rgba.data(), image.width, image.height, image.width * 4, id, width, height);
 }
 
 // FNV-1a over the text and its rendering parameters.
@@ -266,16 +275,14 @@ int VerticalOf(TextAnchor a) { return static_cast<int>(a) / 3; }
 // ---- setup ----------------------------------------------------------------------------------------
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::filesystem::path assetsDir, std::string& reason,
-                                               std::filesystem::path fontPath) {
+                                               Prepared prepared) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     r->m_assets = std::move(assetsDir);
-    if (fontPath.empty()) {
-        const FontLookup font = FindFont();
-        if (!font.message.empty()) Log::Warning("Renderer: " + font.message);
-        fontPath = font.file;
-        if (fontPath.empty()) r->m_fontMissing = true;
-    }
-    r->m_fontPath = std::move(fontPath);
+    r->m_decoder = std::move(prepared.sprites);
+    const FontLookup font = prepared.font ? std::move(*prepared.font) : FindFont();
+    if (!font.message.empty()) Log::Warning("Renderer: " + font.message);
+    r->m_fontPath = font.file;
+    r->m_fontMissing = font.file.empty();
     if (!r->Init(reason)) return nullptr;
     return r;
 }
@@ -386,12 +393,11 @@ const GlRenderer::Texture* GlRenderer::SpriteTexture(const Sprite& sprite) {
     if (it == m_sprites.end()) {
         Texture t;
         const std::filesystem::path file = m_assets / sprite.path;
-        if (SDL_Surface* s = IMG_Load(file.string().c_str())) {
-            if (!Upload(s, t.id, t.width, t.height)) t = Texture{};
-            SDL_FreeSurface(s);
-        }
-        if (!t.id) Log::Warning("Renderer: cannot load sprite '" + file.string() + "' (" + IMG_GetError() +
-                                "), drawing a plain rectangle");
+        std::optional<SpriteDecoder::Image> image = m_decoder ? m_decoder->Take(sprite.path) : std::nullopt;
+        if (!image) image = SpriteDecoder::Decode(file);
+        if (image->Ok()) Upload(*image, t.id, t.width, t.height);
+        else Log::Warning("Renderer: cannot load sprite '" + file.string() + "' (" + image->error +
+                          "), drawing a plain rectangle");
         it = m_sprites.emplace(sprite.path, t).first;
     }
     return it->second.id ? &it->second : nullptr;

@@ -5,13 +5,14 @@
 // oriented by their objects; particles as small round camera-facing quads. Then the screen
 // canvases in hierarchy order (by sorting order between canvases): images with their sprites,
 // tints and fills, and texts laid out in their rectangles. Sprites load from the assets folder
-// (PNG and whatever else the image loader reads), texts render in DejaVu Sans (found through
+// (PNG files, decoded ahead on other threads when the caller began on them, see SpriteDecoder), texts render in DejaVu Sans (found through
 // fontconfig, see Fonts.h), each cached. A missing sprite draws its plain rectangle; a missing
 // font is named in a warning and the texts are drawn in fontconfig's stand-in, or skipped when
 // there is no font at all; nothing in here stops the game.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "platform/Rendering.h"
 #include "platform/Services.h"
 #include "platform/UI.h"
+#include "platform/sdl/Fonts.h"
+#include "platform/sdl/SpriteDecoder.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -29,10 +32,15 @@ class GameObject;
 
 class GlRenderer : public RenderService {
 public:
-    // Needs the window's GL context current. Null, with `reason`, when the GL setup fails. The
-    // texts' font is `fontPath`, or when that is empty the text font found through fontconfig.
+    // What a caller has begun on ahead of the renderer, on other threads while the window opened
+    // (see Desktop::Open): the text font found, the sprites being decoded.
+    struct Prepared {
+        std::optional<FontLookup> font;          // else found through fontconfig now
+        std::unique_ptr<SpriteDecoder> sprites;  // else each sprite decoded when first drawn
+    };
+    // Needs the window's GL context current. Null, with `reason`, when the GL setup fails.
     static std::unique_ptr<GlRenderer> Create(std::filesystem::path assetsDir, std::string& reason,
-                                              std::filesystem::path fontPath = {});
+                                              Prepared prepared = {});
     ~GlRenderer() override;
 
     void Render() override;
@@ -184,6 +192,7 @@ private:
     int m_curvatureId = -1, m_distanceId = -1;
     uint64_t m_frames = 0;
 
+    std::unique_ptr<SpriteDecoder> m_decoder;  // may be null
     std::unordered_map<std::string, Texture> m_sprites;
     std::unordered_map<uint64_t, TextEntry> m_texts;
     std::unordered_map<int, TTF_Font*> m_fonts;

@@ -1,0 +1,119 @@
+#include "platform/sdl/SpriteDecoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/sdl/Target.h"
+
+// The decoder's own source (a system header: its warnings are not ours), PNG only, every function
+// private to this file: the browser build's libraries may carry another copy.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace Platform {
+
+SpriteDecoder::Image SpriteDecoder::Decode(const std::filesystem::path& file) {
+    Image out;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        out.error = "cannot open the file";
+        return out;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.empty() || bytes.size() > size_t(INT_MAX)) {
+        out.error = in.bad() ? "cannot read the file" : bytes.empty() ? "the file is empty" : "too large for an image";
+        return out;
+    }
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    if (!pixels) {
+        const char* why = stbi_failure_reason();
+        out.error = std::string("not a PNG image it can read (") + (why ? why : "unknown") + ")";
+        return out;
+    }
+    out.width = width;
+    out.height = height;
+    out.rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    stbi_image_free(pixels);
+    return out;
+}
+
+SpriteDecoder::SpriteDecoder(const std::filesystem::path& assetsDir, const std::string& folder, unsigned workers) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(assetsDir / folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".png" && it->is_regular_file(ec)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& f : files) {
+        m_index.emplace(folder + "/" + f.filename().string(), m_slots.size());
+        m_slots.push_back(std::make_unique<Slot>());
+        m_slots.back()->file = f;
+    }
+    if (Target::kInBrowser || m_slots.empty()) return;
+    if (workers == kAutoWorkers) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+    }
+    workers = std::min<unsigned>(workers, static_cast<unsigned>(m_slots.size()));
+    try {
+        for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+        // No threads to be had: what no worker decodes is decoded when asked for.
+    }
+}
+
+SpriteDecoder::~SpriteDecoder() {
+    m_stop = true;
+    for (std::thread& t : m_workers) t.join();
+}
+
+bool SpriteDecoder::DecodeIfWaiting(Slot& slot) {
+    int expected = kWaiting;
+    if (!slot.state.compare_exchange_strong(expected, kDecoding)) return false;
+    slot.image = Decode(slot.file);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot.state = kDone;
+    }
+    ++m_decoded;
+    m_done.notify_all();
+    return true;
+}
+
+void SpriteDecoder::Work() {
+    for (const std::unique_ptr<Slot>& slot : m_slots) {
+        if (m_stop) return;
+        DecodeIfWaiting(*slot);
+    }
+}
+
+std::optional<SpriteDecoder::Image> SpriteDecoder::Take(const std::string& path) {
+    const auto it = m_index.find(path);
+    if (it == m_index.end()) return std::nullopt;
+    Slot& slot = *m_slots[it->second];
+    if (slot.state == kTaken) return std::nullopt;
+    if (!DecodeIfWaiting(slot)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&slot] { return slot.state != kDecoding; });
+    }
+    slot.state = kTaken;
+    return std::move(slot.image);
+}
+
+}  // namespace Platform
