@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
+#include "platform/Threads.h"
 #include "platform/SceneData.h"
 #include "platform/sdl/Desktop.h"
 
@@ -158,10 +159,8 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     // Every scene is checked before play, so a broken later level is refused now, not once the
     // levels before it are won; on a thread of its own while the window opens (the engine, made
     // above, has registered the engine's component types the check reads). Its verdict comes
-    // first: a broken scene is reported even when the window cannot open either. (Where no
-    // thread can be had, a web page, it runs when its verdict is asked for.)
-    std::future<void> checked =
-        std::async(std::launch::async | std::launch::deferred, [&library] { library->CheckAll(); });
+    // first: a broken scene is reported even when the window cannot open either.
+    std::future<void> checked = StartAside([&library] { library->CheckAll(); });
     const auto scenesChecked = [&checked] {
         if (checked.valid()) checked.get();
     };

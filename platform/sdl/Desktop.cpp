@@ -10,9 +10,9 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Threads.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/Target.h"
 
 namespace Platform {
 
@@ -49,8 +49,7 @@ std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::fi
     // busy for most of the start: meanwhile other threads decode the sprites and find the font.
     GlRenderer::Prepared prepared;
     prepared.sprites = std::make_unique<SpriteDecoder>(assetsDir);
-    std::future<FontLookup> font =
-        std::async(Target::kInBrowser ? std::launch::deferred : std::launch::async, [] { return FindFont(); });
+    std::future<FontLookup> font = StartAside([] { return FindFont(); });
     d->m_window = SdlWindow::Open(config, reason);
     if (!d->m_window) return nullptr;
     prepared.font = font.get();

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "platform/sdl/Target.h"
+#include "platform/Threads.h"
 
 // The decoder's own source (a system header: its warnings are not ours), PNG only, every function
 // private to this file: the browser build's libraries may carry another copy.
@@ -65,7 +65,7 @@ SpriteDecoder::SpriteDecoder(const std::filesystem::path& assetsDir, const std::
         m_slots.push_back(std::make_unique<Slot>());
         m_slots.back()->file = f;
     }
-    if (Target::kInBrowser || m_slots.empty()) return;
+    if (!kHasThreads || m_slots.empty()) return;
     if (workers == kAutoWorkers) {
         const unsigned cores = std::thread::hardware_concurrency();
         workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);

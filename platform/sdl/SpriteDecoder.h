@@ -4,7 +4,7 @@
 // opening the window and loading the GL driver while other cores idle: so every PNG file of the
 // sprites folder is decoded to RGBA on worker threads from the moment the decoder is made, and
 // the renderer only uploads. A sprite asked for before a worker has reached it is decoded on the
-// asking thread. In a web browser (no threads) each is decoded when first asked for.
+// asking thread. Where the build has no threads (a web page) each is decoded when first asked for.
 // Decoding is stb_image's (Debian's libstb-dev) in every build and on every path, so a sprite is
 // the same pixels whichever thread or build decoded it.
 #include <atomic>
