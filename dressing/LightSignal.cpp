@@ -1,6 +1,7 @@
 #include "dressing/LightSignal.h"
 
 #include "level/LevelManager.h"
+#include "player/PlayerControlle.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/Rendering.h"
@@ -29,7 +30,8 @@ void LightSignal::Start() {
 
 void LightSignal::LateUpdate() {
     LevelManager* light = lightCycle.Get();
-    const bool running = light && light->Active() && light->board;
+    const PlayerControlle* runner = player.Get();
+    const bool running = light && light->Active() && light->board && !(runner && runner->OutOfPlay());
     Shown shown = Shown::None;
     bool flipping = false;
     if (running) {
@@ -81,6 +83,7 @@ void LightSignal::Duck(bool ducked) {
 
 SG_REGISTER_COMPONENT(LightSignal, [](auto& t) {
     t.Field("lightCycle", &LightSignal::lightCycle);
+    t.Field("player", &LightSignal::player);
     t.Field("go", &LightSignal::go);
     t.Field("stop", &LightSignal::stop);
     t.Field("edges", &LightSignal::edges);

@@ -3,7 +3,10 @@
 // large "go" or "stop" sign on the play screen (a running figure or a raised hand, so the shape
 // tells them apart as well as the colour), tints the screen's edges while the board reads red,
 // plays a short sting when the board starts flipping toward red and turns the music down while
-// red. It only watches: the cycle's timing and its catching are the light cycle's alone.
+// red. Once the level is over for the player's runner (caught, shot, or across the finish line)
+// it goes dark and gives the music back, though the cycle goes on for the crowd: what the board
+// says no longer concerns the player. It only watches: the cycle's timing and its catching are
+// the light cycle's alone.
 #include <string>
 
 #include "platform/Audio.h"
@@ -11,11 +14,13 @@
 #include "platform/Handle.h"
 
 class LevelManager;
+class PlayerControlle;
 
 class LightSignal : public Platform::Component {
 public:
     // ---- authored -------------------------------------------------------------------------
     Platform::Ref<LevelManager> lightCycle;
+    Platform::Ref<PlayerControlle> player;  // the player's runner; none: shown whoever is in play
     Platform::ObjRef go;     // shown while the board reads green
     Platform::ObjRef stop;   // shown while the board reads red
     Platform::ObjRef edges;  // the red tint along the screen's edges, shown with `stop`

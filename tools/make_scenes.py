@@ -731,7 +731,7 @@ def LevelScene(n, lv):
         # The red flash of a shot (the runner's outcome effects drive its alpha).
         Filling(Img("Flash", (0, 0), (1080, 1920), "white.png", (1, 0.1, 0.1, 0), active=False)),
         UI("Signal", (0, -640), (280, 280), [
-            C("LightSignal", lightCycle="LightCycle", go="HUD/Signal/Go", stop="HUD/Signal/Stop",
+            C("LightSignal", lightCycle="LightCycle", player="Runner", go="HUD/Signal/Go", stop="HUD/Signal/Stop",
               edges="HUD/EdgeTint", sting="HUD/Signal", music="Menu/Audio/Music", duckedVolume=0.35),
             C("AudioSource", clip=sound("sting_red.ogg"), volume=0.8)], [
             Img("Go", (0, 0), (280, 280), "signal_go.png", (0.18, 0.8, 0.37, 1), active=False),

@@ -656,6 +656,32 @@ TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileR
     EXPECT_TRUE(signal->sting->Clip() && signal->sting->Clip()->path.ends_with("sting_red.ogg"));
 }
 
+// Caught at the first red light with the screen held: from the frame the runner is out of play,
+// the stop sign and the red edges are gone and the music is back up, though the board goes on
+// reading red for the crowd.
+TEST(Content, TheLightSignalGoesDarkOnceTheRunnerIsOutOfPlay) {
+    ContentEngine c("signal-out");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    LightSignal* signal = c.Only<LightSignal>();
+    LevelManager* light = c.Only<LevelManager>();
+    PlayerControlle* runner = c.Only<PlayerControlle>();
+    ASSERT_TRUE(signal && light && runner);
+    ASSERT_EQ(signal->player.Get(), runner);
+    AudioSource* music = c.Obj("Menu/Audio/Music")->GetComponent<AudioSource>();
+    const float loud = music->Volume();
+    c.Click("Menu/MainMenu/PlayButton");
+    ScriptedPointer::Of(c.engine)->Press(kRunPoint);
+    ASSERT_TRUE(c.RunUntil([&] { return signal->Showing() == LightSignal::Shown::Stop; }, 20));
+    ASSERT_TRUE(c.RunUntil([&] { return runner->OutOfPlay(); }, 10));
+    const auto boardRed = [&] { return light->board->color.r > 0.5f && light->board->color.g < 0.5f; };
+    c.Frames(1);
+    ASSERT_TRUE(light->Active() && boardRed()) << "the cycle should still be in its red phase";
+    EXPECT_EQ(signal->Showing(), LightSignal::Shown::None);
+    EXPECT_FALSE(c.Obj("HUD/Signal/Stop")->ActiveSelf());
+    EXPECT_FALSE(c.Obj("HUD/EdgeTint")->ActiveSelf());
+    EXPECT_FLOAT_EQ(music->Volume(), loud);
+}
+
 // ---- a clean screen -----------------------------------------------------------------------------
 
 TEST(Content, TheLevelsScreenShowsOnlyUnderThePlayOverlay) {
