@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -16,6 +17,10 @@
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
+// A sprite is a texture: no side past 4096 pixels (the shipped ones are at most 1024; one that
+// large in 16-bit colour is 128 MB to decode), and a small file declaring a huge picture is
+// refused before anything that size is allocated.
+#define STBI_MAX_DIMENSIONS 4096
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -27,6 +32,24 @@
 
 namespace Platform {
 
+namespace {
+// The decoder sizes its buffer for the image data by the chunks' declared lengths before it has
+// read them: a chunk claiming more than the file holds is refused here, so a small damaged file
+// cannot make it allocate gigabytes. Anything else is the decoder's to judge.
+bool ChunksFit(std::string_view png) {
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    if (png.substr(0, 8) != kSignature) return true;
+    for (size_t at = 8; png.size() - at >= 8;) {
+        const uint64_t length = uint64_t(uint8_t(png[at])) << 24 | uint64_t(uint8_t(png[at + 1])) << 16 |
+                                uint64_t(uint8_t(png[at + 2])) << 8 | uint64_t(uint8_t(png[at + 3]));
+        if (length + 12 > png.size() - at) return false;
+        if (png.substr(at + 4, 4) == "IEND") return true;
+        at += size_t(length) + 12;
+    }
+    return true;
+}
+}  // namespace
+
 SpriteDecoder::Image SpriteDecoder::Decode(const std::filesystem::path& file) {
     Image out;
     std::ifstream in(file, std::ios::binary);
@@ -35,8 +58,21 @@ SpriteDecoder::Image SpriteDecoder::Decode(const std::filesystem::path& file) {
         return out;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.empty() || bytes.size() > size_t(INT_MAX)) {
-        out.error = in.bad() ? "cannot read the file" : bytes.empty() ? "the file is empty" : "too large for an image";
+    if (in.bad()) {
+        out.error = "cannot read the file";
+        return out;
+    }
+    return DecodeBytes(bytes);
+}
+
+SpriteDecoder::Image SpriteDecoder::DecodeBytes(std::string_view bytes) {
+    Image out;
+    if (bytes.empty() || bytes.size() > size_t(INT_MAX)) {
+        out.error = bytes.empty() ? "the file is empty" : "too large for an image";
+        return out;
+    }
+    if (!ChunksFit(bytes)) {
+        out.error = "not a PNG image it can read (a chunk runs past the end of the file)";
         return out;
     }
     int width = 0, height = 0, channels = 0;

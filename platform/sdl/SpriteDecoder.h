@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,8 @@ public:
 
     // Decodes a file now, on the calling thread.
     static Image Decode(const std::filesystem::path& file);
+    // Decodes a PNG file's bytes; a side past 4096 pixels is refused.
+    static Image DecodeBytes(std::string_view bytes);
 
     static constexpr unsigned kAutoWorkers = ~0u;  // as many as the machine has cores to spare, at most 4
     // Starts decoding every `*.png` file directly in `assetsDir`/`folder`, by name, on up to

@@ -73,6 +73,25 @@ TEST(SpriteDecoder, EveryShippedSpriteDecodesToTheImageLoadersPixels) {
     }
 }
 
+// A PNG file of a few dozen bytes declaring a 16,000-pixel square is refused before the decoder
+// allocates its 1 GB; the palette file with transparency (a corner of the format the sprites do
+// not use) decodes to its colours and alphas.
+TEST(SpriteDecoder, RefusesAHugeDeclaredPictureAndReadsAPaletteWithTransparency) {
+    const fs::path corpus = fs::path(SG_TEST_ASSETS).parent_path() / "fuzz" / "corpus" / "sprite";
+    const SpriteDecoder::Image huge = SpriteDecoder::Decode(corpus / "huge-declared.png");
+    EXPECT_FALSE(huge.Ok());
+    EXPECT_NE(huge.error.find("too large"), std::string::npos) << huge.error;
+    const SpriteDecoder::Image palette = SpriteDecoder::Decode(corpus / "palette-trns.png");
+    ASSERT_TRUE(palette.Ok()) << palette.error;
+    ASSERT_EQ(palette.width, 3);
+    ASSERT_EQ(palette.height, 2);
+    const std::vector<unsigned char> expected = {
+        0xff, 0, 0, 0x80, 0, 0xff, 0, 0xff, 0, 0, 0xff, 0xff,  // entries 0 1 2: red half seen, green, blue
+        0, 0, 0xff, 0xff, 0, 0xff, 0, 0xff, 0xff, 0, 0, 0x80,  // 2 1 0
+    };
+    EXPECT_EQ(palette.rgba, expected);
+}
+
 TEST_F(SpriteFolder, HandsOverEachPrefetchedImageOnceAndNamesWhatCannotBeRead) {
     Copies(3);
     std::ofstream(dir / "sprites" / "broken.png") << "not a picture";

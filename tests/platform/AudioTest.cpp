@@ -179,6 +179,31 @@ TEST_F(AudioTest, OggVorbisDecodesWholeAndBrokenStreamsAreRefusedNamingTheFile) 
                 << e.what();
         }
     }
+
+    // The comment header's lengths are the decoder's to trust: a vendor string or a comment count
+    // past the packet (the decoder wrote past its allocation, or crashed reading a list it could
+    // not make) is refused before it decodes.
+    const size_t page2 = 58, packet = page2 + 27 + uint8_t(ogg[page2 + 26]);
+    ASSERT_EQ(ogg.substr(page2, 4), "OggS");
+    ASSERT_EQ(ogg.substr(packet, 7), "\x03vorbis");
+    const uint32_t vendorLength = uint8_t(ogg[packet + 7]) | uint32_t(uint8_t(ogg[packet + 8])) << 8;
+    const auto with = [&](size_t at, uint32_t value) {
+        std::string s = ogg;
+        for (int i = 0; i < 4; ++i) s[at + i] = char(value >> (8 * i));
+        return s;
+    };
+    for (const std::string& bad : {with(packet + 7, 0x7fffffffu), with(packet + 7, 0xffffffffu),
+                                   with(packet + 11 + vendorLength, 0x40000000u),
+                                   with(packet + 11 + vendorLength, 0xfffffff0u)}) {
+        try {
+            AudioClip::Parse(bad, "sounds/bad.ogg");
+            ADD_FAILURE() << "a damaged comment header was accepted";
+        } catch (const AudioError& e) {
+            EXPECT_NE(std::string(e.what()).find("sounds/bad.ogg: not a readable Ogg Vorbis stream (its comment header is damaged)"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST_F(AudioTest, SourcePlaysToTheEndOfItsClipOrLoops) {

@@ -1,0 +1,8 @@
+// Fuzz target: the Ogg Vorbis reader (the sounds' format), each stream decoded whole.
+#include "Fuzz.h"
+#include "Sound.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzSound(data, size,
+                     [](std::string_view bytes) { return Platform::AudioClip::ParseOggVorbis(bytes, "fuzz.ogg"); });
+}
