@@ -150,8 +150,9 @@ public:
     bool HasFocus() const { return m_hasFocus; }
     void Quit();
     bool QuitRequested() const { return m_quitRequested; }
-    // Frames per second the window aims for (-1: as fast as the display allows). Headless runs
-    // ignore it: their frames are simulated.
+    // Frames per second the window aims for (-1: as fast as the display shows them, see
+    // FrameHoldSeconds in platform/sdl/Desktop.h). Headless runs ignore it: their frames are
+    // simulated.
     int targetFrameRate = -1;
     // Debug shapes (a development aid): lines of this frame, gathered only while on.
     bool drawDebugShapes = false;

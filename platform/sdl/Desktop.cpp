@@ -42,6 +42,14 @@ long FrameTimes::Over(double seconds) const {
     return n;
 }
 
+double FrameHoldSeconds(int targetFrameRate, int refreshRate, double minFrameSeconds) {
+    // Two frames a second above the display's rate: its own sync, where it holds, comes first.
+    constexpr int kAboveDisplay = 2;
+    const int display = refreshRate > 0 ? refreshRate : 60;
+    const double hold = targetFrameRate > 0 ? 1.0 / targetFrameRate : 1.0 / (display + kAboveDisplay);
+    return std::max(hold, minFrameSeconds);
+}
+
 std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::filesystem::path& assetsDir,
                                        std::string& reason) {
     std::unique_ptr<Desktop> d(new Desktop());

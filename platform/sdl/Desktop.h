@@ -39,6 +39,15 @@ private:
     double m_longest = 0.0;
 };
 
+// How long the window's loop holds one frame, at least, in seconds (0: not at all). A target
+// frame rate above 0 is held as it is. Without one (-1) the game draws as fast as the display
+// shows frames: the driver's vsync holds the swap to the display where it can, and the loop holds
+// frames to a little above the display's refresh rate (`refreshRate`, 60 when unknown), so that
+// where the swap returns at once (a software driver, a virtual display) it does not draw frames
+// nobody sees, while a swap that vsync holds is never delayed further. `minFrameSeconds` (a slow
+// machine's rate, to try the game at) holds longer frames still.
+double FrameHoldSeconds(int targetFrameRate, int refreshRate, double minFrameSeconds);
+
 class Desktop {
 public:
     // Opens the window and sets up drawing; null with `reason` when either fails.
@@ -54,8 +63,7 @@ public:
 
     // Runs real-time frames until the window is closed or the game quits, or until `maxFrames`
     // passes of the loop (when >= 0) or `maxSeconds` of the frames' unscaled time (when >= 0) have
-    // passed. Each frame is measured, held to Engine::targetFrameRate when it is above 0 and to at
-    // least `minFrameSeconds` (a slow machine's rate, to try the game at), and shown with vsync.
+    // passed. Each frame is measured, held as FrameHoldSeconds says, and shown with vsync.
     // While the engine has no focus the game is paused: a pass only waits for events (up to
     // 100 ms), runs no frame, and the time away is not counted into any frame.
     // In a web browser the page's own animation frames drive the loop: Run starts it and returns

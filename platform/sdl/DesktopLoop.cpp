@@ -27,6 +27,7 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
     double delta = 1.0 / 60.0;  // the first frame has nothing to measure
     double elapsed = 0.0;
     bool away = false;  // the last pass found the window without the focus
+    const int refreshRate = m_window->RefreshRate();
     for (long pass = 0; maxFrames < 0 || pass < maxFrames; ++pass) {
         m_window->PumpEvents(engine);
         if (m_window->QuitReceived()) {
@@ -55,8 +56,8 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
         elapsed += delta;
         if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return RunEnd::Finished;
 
-        // Hold the frame to the target rate, if any, then measure it whole.
-        const double target = std::max(engine.targetFrameRate > 0 ? 1.0 / engine.targetFrameRate : 0.0, minFrameSeconds);
+        // Hold the frame to its rate, then measure it whole.
+        const double target = FrameHoldSeconds(engine.targetFrameRate, refreshRate, minFrameSeconds);
         if (target > 0.0) {
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
             if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));

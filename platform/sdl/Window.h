@@ -113,6 +113,8 @@ public:
     WindowPlacement Placement() const;
     const char* VideoDriver() const;
     bool Hidden() const { return m_hidden; }
+    // The refresh rate of the display the window is on, in frames a second; 0 when unknown.
+    int RefreshRate() const;
 
 private:
     SdlWindow() = default;

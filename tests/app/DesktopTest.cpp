@@ -432,6 +432,22 @@ TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesB
 
 // The window's frame-time log (--timings): the median, a high percentile, the longest and the
 // frames over a display frame, to its 0.1 ms step; a frame past the last step is still counted.
+// Without a target the window draws no faster than the display shows frames (a little above its
+// rate, so a vsync'd swap is never held back); a target or a slow machine's rate holds as given.
+TEST(FrameHoldTest, TheDisplaysRateATargetOrASlowMachinesRate) {
+    struct Case {
+        int target, refresh;
+        double minFrame, hold;
+    } cases[] = {
+        {-1, 60, 0.0, 1.0 / 62}, {-1, 144, 0.0, 1.0 / 146}, {-1, 0, 0.0, 1.0 / 62},  // unknown: 60 assumed
+        {0, 59, 0.0, 1.0 / 61},  {10, 60, 0.0, 0.1},        {120, 60, 0.0, 1.0 / 120},
+        {-1, 60, 0.1, 0.1},      {30, 60, 0.01, 1.0 / 30},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(FrameHoldSeconds(c.target, c.refresh, c.minFrame), c.hold)
+            << "target " << c.target << ", display " << c.refresh << " Hz, min " << c.minFrame;
+}
+
 TEST(FrameTimesTest, PercentilesLongestAndFramesOverABudget) {
     FrameTimes times;
     EXPECT_EQ(times.Percentile(0.5), 0.0);
