@@ -110,7 +110,11 @@ Sequence GameController::PlayerLose() {
 }
 
 void GameController::PlayerWin() {
-    // A loss still waiting for its page switch is abandoned.
+    // A second report (skip pressed again, or the runner crossing the line after a skip) would
+    // advance the counters and pay once more for the same level.
+    if (m_Won) return;
+    m_Won = true;
+    // A loss still waiting for its page switch is abandoned: the skip's deliberate win over a loss.
     StopAllSequences();
     timer->Pause();
     StartSequence(OnPlayerWin());

@@ -35,6 +35,8 @@ private:
     int m_NextLevel = 1;
     // The reward of the last win until the win page takes it.
     std::optional<int> m_Reward;
+    // Set by the level's first win: one level played gives one win, whatever reports it again.
+    bool m_Won = false;
 
 public:
     // Level number shown to the player: one more with every win, never wraps.
@@ -51,8 +53,11 @@ public:
     void StartTheGame();
     // Reports a loss (the light cycle catching the runner; the clock's end callback).
     void OnPlayerLose();
-    // Reports a win (the runner at the finish line; the play page's skip button).
+    // Reports a win (the runner at the finish line; the play page's skip button). Only the first
+    // win of a level counts; later ones are ignored.
     void PlayerWin();
+    // Whether this level has been won (its win page is on its way).
+    bool Won() const { return m_Won; }
 
     void Awake() override;
     void Start() override;

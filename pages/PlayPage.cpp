@@ -18,6 +18,9 @@ void PlayPage::Awake() {
 }
 
 void PlayPage::Replay() {
+    // A won level is over: its counters move on (or have moved on) to the next level, so reloading
+    // this one would play it again as the next one, and the next one would never be played.
+    if (GameController* game = GameController::instance.Get(); game && game->Won()) return;
     if (PageController* pages = PageController::instance.Get()) pages->TurnPageOn(PageType::PlayPage);
     // The running level again, at once: no loading page, and the overlay stays where it is. The
     // overlay has no play button, so the new level is started for the player, or it would wait under

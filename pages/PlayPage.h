@@ -12,7 +12,7 @@ public:
     static Platform::Ref<PlayPage> instance;
 
     // Reloads the running level at once, without the loading page; the overlay stays on and the
-    // new level starts as the main menu's play starts it.
+    // new level starts as the main menu's play starts it. A level already won is not replayed.
     void Replay();
     // Ends the running level as won, as if the runner had crossed the finish line.
     void Skip();

@@ -75,6 +75,13 @@ TEST(GameControllerCounters, WinsAdvanceAndWrapOverTheBuild) {
 
         int shown = 1;
         for (int expected : c.next) {
+            if (shown > 1) {
+                // The next level's scene brings its own controller, which reads the stored counters.
+                engine.DestroyImmediate(&gc->gameObject());
+                gc = engine.CreateObject("Game").AddComponent<GameController>();
+                gc->timer = timer;
+                engine.Frame(1.0 / 60);
+            }
             const int before = gc->NextLevel();
             gc->PlayerWin();
             for (int i = 0; i < 57; ++i) engine.Frame(1.0 / 60);

@@ -170,8 +170,8 @@ protected:
         RunUntil([&] { return On(PageType::PlayPage) && !Shown("Menu/MainMenu"); }, 2, "play overlay");
     }
     // Plays the running level as a player would: holds the screen while the board reads green, lets
-    // go the moment it reads red, until the runner reaches the line; then waits for the win page.
-    void PlayToWin() {
+    // go the moment it reads red, until the runner reaches the line.
+    void PlayToTheLine() {
         LevelManager* light = Game().levelManger.Get();
         PlayerMovment* movement = Game().player->playerMovement.Get();
         ScriptedPointer& pointer = *ScriptedPointer::Of(engine);
@@ -185,6 +185,10 @@ protected:
         }, 15, "the finish line");
         if (held) pointer.Release();
         EXPECT_GE(greens, 2) << "the line is two green phases away";
+    }
+    // Plays the running level to the line, then waits for the win page.
+    void PlayToWin() {
+        PlayToTheLine();
         RunUntil([&] { return On(PageType::WiningPage); }, 4, "win page");
         EXPECT_FALSE(Shown("Menu/Play")) << "the win page replaced the play overlay";
     }
@@ -356,6 +360,50 @@ TEST_F(Loop, StartUpResumesTheStoredLevel) {
     ExpectCoins(500);
     EXPECT_EQ(WornSkin(), 0);
 }
+
+// One level played gives one win: after the first win is reported, the overlay's skip and replay
+// (still on screen until the win page comes on) change nothing. The win page comes on once, the
+// counters move on by one level, one reward is paid, and continue plays the next level.
+struct AfterAWin {
+    const char* name;
+    bool crossTheLine;  // the first win: the runner at the finish line, else the skip button
+    int framesLater;
+    const char* thenClick;
+    friend void PrintTo(const AfterAWin& c, std::ostream* out) { *out << c.name; }
+};
+class LoopAfterAWin : public Loop, public ::testing::WithParamInterface<AfterAWin> {};
+
+TEST_P(LoopAfterAWin, CountsOnce) {
+    const AfterAWin& c = GetParam();
+    StartUp();
+    Play();
+    if (c.crossTheLine)
+        PlayToTheLine();
+    else
+        Click("Menu/Play/SkipButton");
+    Frames(c.framesLater);
+    const size_t loadsBefore = loads.size();
+    ASSERT_TRUE(Shown(std::string("Menu/Play/") + c.thenClick)) << "still on screen";
+    Click(std::string("Menu/Play/") + c.thenClick);
+    RunUntil([&] { return On(PageType::WiningPage); }, 3, "win page");
+    Frames(240);
+    EXPECT_EQ(loads.size(), loadsBefore) << "nothing reloaded";
+    ExpectOnly(PageType::WiningPage);
+    EXPECT_EQ(engine.GetPrefs().GetInt(Key::NextLevel), 2);
+    EXPECT_EQ(engine.GetPrefs().GetInt(Key::LevelUI), 2);
+    ExpectCoins(WinReward());
+    Click("Menu/Win/ContinueButton");
+    AwaitLoadBehindLoadingPage(2);
+    EXPECT_EQ(LevelText(), "LEVEL 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, LoopAfterAWin,
+                         ::testing::Values(AfterAWin{"SkipAgain", false, 66, "SkipButton"},
+                                           AfterAWin{"SkipAgainLate", false, 100, "SkipButton"},
+                                           AfterAWin{"SkipAfterTheLine", true, 90, "SkipButton"},
+                                           AfterAWin{"ReplayAfterSkip", false, 66, "ReplayButton"},
+                                           AfterAWin{"ReplayAtOnce", false, 1, "ReplayButton"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The lose page's skip goes back to the play overlay without loading anything; the level is not
 // restarted.
