@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -363,6 +364,21 @@ FileState Look(const fs::path& file, const std::string& name) {
     return st.st_size == 0 ? FileState::Empty : FileState::Store;
 }
 
+// `file` with its folder resolved to a path without symbolic links. Links in the folders above the
+// store are normal (a home on a linked /home, a --data-dir naming a link), but SQLite, opened with
+// SQLITE_OPEN_NOFOLLOW, refuses a link anywhere in the path it is given. The folder is resolved
+// once, here, and the store opened by the resolved path; only the store file itself must not be a
+// link (Look refuses it). A folder that cannot be resolved (missing) is left as given, for the
+// steps after to report.
+fs::path ResolveFolder(const fs::path& file) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) return file;
+    fs::path resolved = fs::path(real) / file.filename();
+    std::free(real);
+    return resolved;
+}
+
 // The value column of one entry.
 struct Value {
     bool isFloat = false;
@@ -651,8 +667,8 @@ void RemoveCreatedSidecars(const fs::path& file, const std::array<bool, kSidecar
     }
 }
 
-std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, PrefsStore::Access access,
-                                               bool& foundEmpty);
+std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::string& name,
+                                               PrefsStore::Access access, bool& foundEmpty);
 
 // Makes a new store at `file` (missing, or an empty file): complete, in WAL mode and on disk under
 // a temporary name first, then renamed into place.
@@ -702,12 +718,11 @@ void CreateStore(const fs::path& file, const std::string& name) {
     }
 }
 
-std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, PrefsStore::Access access,
-                                               bool& foundEmpty) {
+std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::string& name,
+                                               PrefsStore::Access access, bool& foundEmpty) {
     auto impl = std::make_unique<PrefsStore::Impl>();
     impl->path = file;
-    impl->name = file.string();
-    const std::string& name = impl->name;
+    impl->name = name;
     foundEmpty = false;
 
     if (access == PrefsStore::Access::ReadWrite) {
@@ -773,8 +788,10 @@ std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, PrefsStore:
 
 }  // namespace
 
-std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file, Access access) {
-    const std::string name = file.string();
+std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& given, Access access) {
+    // Messages name the store as the caller gave it; the file is reached by its resolved path.
+    const std::string name = given.string();
+    const fs::path file = ResolveFolder(given);
     for (int attempt = 0;; ++attempt) {
         const FileState state = Look(file, name);
         if (state != FileState::Store) {
@@ -788,19 +805,20 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file, Access access
             CreateStore(file, name);
         }
         bool foundEmpty = false;
-        auto impl = OpenExisting(file, access, foundEmpty);
+        auto impl = OpenExisting(file, name, access, foundEmpty);
         if (impl) return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(impl)));
         if (attempt > 0) Fail(name, "a new store was found empty after it was made");
     }
 }
 
-PrefsStore::Repaired PrefsStore::Repair(const fs::path& file) {
+PrefsStore::Repaired PrefsStore::Repair(const fs::path& given) {
     try {
-        return {Open(file), std::nullopt};
+        return {Open(given), std::nullopt};
     } catch (const PrefsError& e) {
         if (e.kind() != Kind::Damaged) throw;
     }
-    const std::string name = file.string();
+    const std::string name = given.string();
+    const fs::path file = ResolveFolder(given);
     const std::string moved = MoveAside(name, "damaged", name);
     // The journal files go with it, under the same new name, so the pair still opens together.
     for (auto suffix : kSidecars) {
@@ -808,7 +826,7 @@ PrefsStore::Repaired PrefsStore::Repair(const fs::path& file) {
         if (Exists(side) && !RenameNoReplace(side, moved + std::string(suffix), name))
             Fail(name, "cannot move " + side + " aside: " + moved + std::string(suffix) + " exists");
     }
-    return {Open(file), fs::path(moved)};
+    return {Open(given), fs::path(moved)};
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::InMemory() {

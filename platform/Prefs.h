@@ -107,7 +107,8 @@ public:
     // under a temporary name beside it and renamed into place, so it is never seen half-made. An
     // existing file is checked whole (its ids, its table and SQLite's integrity check) before
     // anything is written; a hot journal left by a crash is rolled back first. Throws PrefsError
-    // when the file is unreadable, damaged, not a prefs store of ours, a symbolic link, or (with
+    // when the file is unreadable, damaged, not a prefs store of ours, itself a symbolic link (links
+    // in the folders above it are resolved once, and the store opened by that path), or (with
     // Access::ReadWrite) cannot be written; a refused file is left exactly as it was, with nothing
     // created beside it.
     static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& file, Access access = Access::ReadWrite);

@@ -601,6 +601,31 @@ TEST(PrefsStore, ASymbolicLinkIsRefusedAndItsTargetLeftAlone) {
     EXPECT_EQ(SidecarsOf(target), std::vector<std::string>{});
 }
 
+// Only the store file itself may not be a link: a data folder reached through one (a --data-dir
+// naming a link, a home on a linked /home) is opened, listed and repaired like any other, and the
+// store lands in the folder the links lead to.
+TEST(PrefsStore, LinksInTheFoldersAboveTheStoreAreFollowed) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "disk" / "home" / "stopgo");
+    fs::create_symlink(dir.Path() / "disk" / "home" / "stopgo", dir.Path() / "linked-data");
+    fs::create_symlink(dir.Path() / "disk" / "home", dir.Path() / "linked-home");
+    const fs::path real = dir.Path() / "disk" / "home" / "stopgo" / "prefs.sqlite3";
+    for (const fs::path& folder : {dir.Path() / "linked-data", dir.Path() / "linked-home" / "stopgo"}) {
+        SCOPED_TRACE(folder.string());
+        fs::remove(real);
+        const fs::path file = folder / "prefs.sqlite3";
+        PrefsStore::Open(file)->SetInt("coins", 7);
+        EXPECT_EQ(PrefsStore::Open(real, PrefsStore::Access::Read)->GetInt("coins"), 7) << "made where the links lead";
+        EXPECT_EQ(PrefsStore::Open(file, PrefsStore::Access::Read)->GetInt("coins"), 7);
+        WriteBytes(real, ReadBytes(real).substr(0, 1000));
+        const auto repaired = PrefsStore::Repair(file);
+        ASSERT_TRUE(repaired.movedTo);
+        EXPECT_TRUE(repaired.store->Keys().empty());
+        EXPECT_TRUE(fs::exists(*repaired.movedTo));
+        fs::remove(*repaired.movedTo);
+    }
+}
+
 // The message of the refusal to open `file` for the game; a failure of the test when it opens.
 std::string OpenRefusal(const fs::path& file) {
     try {
