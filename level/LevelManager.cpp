@@ -54,9 +54,25 @@ void LevelManager::StartBoardFlip() {
     Tweens::Scale(*holder, Vec3(0.f), kFlipHalf)
         .SetEase(Ease::InOutSine)
         .SetLoops(2, LoopType::Yoyo)
+        .OnStepComplete([self = Ref<LevelManager>(this)] {
+            if (self) self->ShowTurnedBoard();
+        })
         .OnComplete([self = Ref<LevelManager>(this)] {
             if (self) self->SwitchPhase();
         });
+}
+
+void LevelManager::ShowTurnedBoard() {
+    // The flip toward red reads at its turn: the lamp grows back red, a little earlier warning than
+    // the phase switch, which brings the words. The flip back to green keeps the lamp red until it
+    // ends: the runner is watched until then, and a green lamp must never be one that still shoots.
+    if (light == LightState::Green && board && !m_TimeIsUp) board->color = kRed;
+}
+
+void LevelManager::ShowBoard(const Color& colour, const char* words) {
+    if (m_TimeIsUp) return;
+    if (board) board->color = colour;
+    if (text) text->text = words;
 }
 
 void LevelManager::SwitchPhase() {
@@ -71,14 +87,12 @@ void LevelManager::SwitchPhase() {
 void LevelManager::GreenLight(bool /*_activeCharacters*/) {
     timeHolder = greenLightTime;
     light = LightState::Green;
-    if (board) board->color = kGreen;
-    if (text) text->text = "GREEN LIGHT";
+    ShowBoard(kGreen, "GREEN LIGHT");
 }
 
 Sequence LevelManager::RedLight() {
     timeHolder = redLightTime;
-    if (board) board->color = kRed;
-    if (text) text->text = "RED LIGHT";
+    ShowBoard(kRed, "RED LIGHT");
     KillCharacters();
     // The runner gets a moment to stop before it is watched.
     co_await WaitSeconds{kGrace};
@@ -103,8 +117,8 @@ void LevelManager::CheckMovment() {
 
 void LevelManager::TimeUp(Transform* /*_player*/) {
     Active(false);
-    if (board) board->color = kYellow;
-    if (text) text->text = "TIME UP";
+    ShowBoard(kYellow, "TIME UP");
+    m_TimeIsUp = true;
     if (!CharactersManager::instance) return;
     const Vec3 here = transform().Position();
     for (auto& contestant : CharactersManager::instance->GetAllCharacters()) {

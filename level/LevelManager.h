@@ -5,6 +5,7 @@
 // watched in every physics step and caught if it is still running.
 #include "platform/Component.h"
 #include "platform/Handle.h"
+#include "platform/Math.h"
 #include "platform/Sequence.h"
 
 namespace Platform {
@@ -66,6 +67,12 @@ private:
     void StartBoardFlip();
     // Runs when a board flip ends: decided by `light` at that moment.
     void SwitchPhase();
+    // Runs at a flip's turn, the holder at its smallest: the lamp's colour as it grows back.
+    void ShowTurnedBoard();
+    void ShowBoard(const Platform::Color& colour, const char* words);
 
     bool m_Active = false;
+    // Once the time is up the board keeps reading "TIME UP", whatever a flip still under way
+    // switches.
+    bool m_TimeIsUp = false;
 };

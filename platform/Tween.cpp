@@ -81,6 +81,11 @@ TweenHandle& TweenHandle::From(const Color& v) {
     if (auto* m = ManagerOrNull()) m->SetFrom(*this, Vec4(v.r, v.g, v.b, v.a), 4);
     return *this;
 }
+TweenHandle& TweenHandle::OnStepComplete(std::function<void()> fn) {
+    if (auto* m = ManagerOrNull()) m->SetOnStepComplete(*this, std::move(fn));
+    return *this;
+}
+
 TweenHandle& TweenHandle::OnComplete(std::function<void()> fn) {
     if (auto* m = ManagerOrNull()) m->SetOnComplete(*this, std::move(fn));
     return *this;
@@ -287,6 +292,7 @@ void TweenManager::Update(float dt, float unscaledDt) {
         }
         // One pass (or several, on a long step) has ended.
         bool done = t->duration <= 0.f;
+        int stepsEnded = 0;  // passes ended that were not the last
         while (!done) {
             if (t->loops >= 0 && t->loopIndex + 1 >= std::max(t->loops, 1)) {
                 done = true;
@@ -294,16 +300,25 @@ void TweenManager::Update(float dt, float unscaledDt) {
             }
             t->elapsed = std::max(0.f, t->elapsed - t->duration);
             AdvanceLoop(*t);
+            ++stepsEnded;
             if (t->elapsed + kEndSlack < t->duration) break;
+        }
+        if (!done) {
+            const float p = t->elapsed / t->duration;
+            Write(i, ValueAt(*t, Easing::Evaluate(t->ease, Backward(*t) ? 1.f - p : p)));
+        }
+        if (stepsEnded > 0 && m_cold[i].onStepComplete) {
+            // A copy runs: the callback may start tweens, which can move the storage.
+            const std::function<void()> fn = m_cold[i].onStepComplete;
+            for (int k = 0; k < stepsEnded; ++k) fn();
+            t = &m_hot[i];
+            if (t->flags & kDead) continue;  // the callback killed its own tween
         }
         if (done) {
             if (t->loops < 0) t->loops = t->loopIndex + 1;  // a zero-length endless tween plays once
             WriteFinal(i);
             Finish(i, true);
-            continue;
         }
-        const float p = t->elapsed / t->duration;
-        Write(i, ValueAt(*t, Easing::Evaluate(t->ease, Backward(*t) ? 1.f - p : p)));
     }
     if (m_deadCount > 0) Compact();
 }
@@ -369,6 +384,10 @@ void TweenManager::SetFrom(TweenHandle h, const Vec4& value, int components) {
 
 void TweenManager::SetOnComplete(TweenHandle h, std::function<void()> fn) {
     if (int i = DenseOf(h); i >= 0) m_cold[i].onComplete = std::move(fn);
+}
+
+void TweenManager::SetOnStepComplete(TweenHandle h, std::function<void()> fn) {
+    if (int i = DenseOf(h); i >= 0) m_cold[i].onStepComplete = std::move(fn);
 }
 
 void TweenManager::Kill(TweenHandle h, bool complete) {

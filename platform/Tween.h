@@ -76,6 +76,9 @@ public:
     TweenHandle& From(const Color& value);
     // Called once after the last pass (never for a tween that is killed or loses its target).
     TweenHandle& OnComplete(std::function<void()> fn);
+    // Called as each pass but the last ends (once per pass, also when a long step ends several),
+    // in the update that ends it: the turning point of a yoyo, say.
+    TweenHandle& OnStepComplete(std::function<void()> fn);
 
     // Ends the tween now; with `complete` it first jumps to its end value and calls its callback.
     void Kill(bool complete = false);
@@ -138,6 +141,7 @@ public:
     void SetIgnoreTimeScale(TweenHandle h, bool ignore);
     void SetFrom(TweenHandle h, const Vec4& value, int components);
     void SetOnComplete(TweenHandle h, std::function<void()> fn);
+    void SetOnStepComplete(TweenHandle h, std::function<void()> fn);
     void Kill(TweenHandle h, bool complete);
     void SetPaused(TweenHandle h, bool paused);
     bool IsActive(TweenHandle h) const;
@@ -175,6 +179,7 @@ private:
     struct Cold {
         Getter get;
         std::function<void()> onComplete;
+        std::function<void()> onStepComplete;
         Vec3 up{0, 1, 0};
     };
 

@@ -153,6 +153,25 @@ TEST_F(ShooterTest, TimeUpKillsTheContestantsBeyondTheKillDistanceOnly) {
     EXPECT_EQ(lights.text->text, "TIME UP");
 }
 
+// Time up while a flip toward red is under way: the flip still ends and switches the phase once
+// (the picked contestants are shot), but the board keeps reading "TIME UP" in yellow.
+TEST_F(ShooterTest, TimeUpDuringAFlipStillSwitchesThePhaseAndKeepsTheBoardYellow) {
+    Load({ContestantTest::Roster(2, 3), kFloor, ContestantTest::Shooter(40, 0.5f), Lights(1, 2, 100),
+          Contestant("A", -2, 35), Contestant("B", 0, 34), Contestant("C", 2, 33)});
+    LevelManager& lights = *engine.Find("Lights")->GetComponent<LevelManager>();
+    Frames(1);
+    lights.ActiveLevel(true);
+    Seconds(1.1f);  // the flip toward red started at 1 s
+    ASSERT_EQ(lights.text->text, "GREEN LIGHT");
+    lights.TimeUp(nullptr);
+    Seconds(0.5f);
+    EXPECT_EQ(RosterNames(), (std::vector<std::string>{"A", "B"})) << "the flip switched to red";
+    EXPECT_EQ(lights.text->text, "TIME UP");
+    EXPECT_EQ(lights.board->color, Color(1.f, 0.92156863f, 0.015686275f, 1.f));
+    Seconds(4.f);
+    EXPECT_EQ(lights.text->text, "TIME UP");
+}
+
 // Several shots in one moment each draw their own gun.
 TEST_F(ShooterTest, EveryShotDrawsItsOwnGun) {
     Load({kFloor, ContestantTest::Shooter(20, 0.5f), R"({"name": "Post", "position": [0, 0, 2]})"});

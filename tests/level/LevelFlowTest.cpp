@@ -155,9 +155,16 @@ TEST_F(LevelFlow, LightCycleTimeline) {
     EXPECT_EQ(lm->text->text, "GREEN LIGHT");
     EXPECT_TRUE(before.back()->Active()) << "contestants run through the flip";
 
+    // The lamp turns red at the flip's turn, as the holder grows back; the words and the phase
+    // switch when the flip ends.
+    const double turn = RunUntil([&] { return lm->board->color == Color(1, 0, 0, 1); }, 1);
+    EXPECT_NEAR(turn - t0, g + 0.2, kTol);
+    EXPECT_LT(holder->LocalScale().x, 0.1f) << "shown red while the holder is at its smallest";
+    EXPECT_EQ(lm->text->text, "GREEN LIGHT");
+    EXPECT_TRUE(before.front()->Active()) << "contestants run on until the flip ends";
     const double red = RunUntil([&] { return lm->text->text == "RED LIGHT"; }, 1);
     EXPECT_NEAR(red - t0, g + 0.4, kTol);
-    EXPECT_EQ(lm->board->color, Color(1, 0, 0, 1));
+    EXPECT_FALSE(before.front()->Active());
     EXPECT_NEAR(holder->LocalScale().x, 1.f, 1e-3f) << "the holder is back to its own scale";
     EXPECT_EQ(lm->light, LightState::Green) << "not watched yet";
     // k is always 2: the last contestant of the roster is picked, the others stop.
@@ -169,6 +176,10 @@ TEST_F(LevelFlow, LightCycleTimeline) {
     const double watched = RunUntil([&] { return lm->light == LightState::Red; }, 1.5);
     EXPECT_NEAR(watched - t0, g + 1.4, kTol);
 
+    // The flip back to green keeps the lamp red to its end: the runner is watched until then.
+    RunUntil([&] { return holder->LocalScale().x < 0.1f; }, r);
+    Frames(3);
+    EXPECT_EQ(lm->board->color, Color(1, 0, 0, 1));
     const double green = RunUntil([&] { return lm->text->text == "GREEN LIGHT"; }, r);
     EXPECT_NEAR(green - t0, g + r + 0.4, kTol);
     EXPECT_EQ(lm->light, LightState::Green);
@@ -177,9 +188,10 @@ TEST_F(LevelFlow, LightCycleTimeline) {
     EXPECT_FALSE(Limp()) << "a runner that never moved is never caught";
 
     // The next cycle starts at 2g + r, and picks the new last contestant.
-    const double second = RunUntil([&] { return lm->text->text == "RED LIGHT"; }, g + 1);
+    const double second = RunUntil([&] { return before[2]->dead; }, g + 1);
     // Each phase starts counting in the frame after its flip began: a frame's lag per phase.
     EXPECT_NEAR(second - t0, 2 * g + r + 0.4, 2 * kTol);
+    EXPECT_EQ(lm->text->text, "RED LIGHT");
     EXPECT_TRUE(before[2]->dead);
     EXPECT_EQ(roster->GetAllCharacters().size(), 2u);
 }

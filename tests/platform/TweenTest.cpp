@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -102,23 +103,66 @@ TEST_F(TweenTest, EndlessLoopsNeverComplete) {
     EXPECT_EQ(h.CompletedLoops(), 100);
 }
 
+// The board's flip: shrinks to nothing, says so at the turn, grows back and completes at 0.4 s.
 TEST_F(TweenTest, TwoLoopYoyoScaleToZeroShrinksThenRestoresAndCompletesAtPointFour) {
     obj.transform().LocalScale(Vec3(2.f));
     bool done = false;
+    std::vector<float> turns;  // the scale each time a pass but the last ended
     Tweens::Scale(obj.transform(), Vec3(0.f), 0.2f)
         .SetEase(Ease::InOutSine)
         .SetLoops(2, LoopType::Yoyo)
+        .OnStepComplete([&] { turns.push_back(obj.transform().LocalScale().x); })
         .OnComplete([&] { done = true; });
     Frames(6);
     EXPECT_NEAR(obj.transform().LocalScale().x, 1.f, 1e-4f);  // InOutSine is halfway at half time
-    Frames(6);                                                 // 0.2 s
+    Frames(5);
+    EXPECT_TRUE(turns.empty());
+    Frames(1);  // 0.2 s
     EXPECT_NEAR(obj.transform().LocalScale().x, 0.f, 1e-5f);
+    ASSERT_EQ(turns.size(), 1u) << "the turn is told in the frame it happens";
+    EXPECT_NEAR(turns[0], 0.f, 1e-5f);
     EXPECT_FALSE(done);
     Frames(11);
     EXPECT_FALSE(done);
     Frames(1);  // 0.4 s
     EXPECT_TRUE(done);
+    EXPECT_EQ(turns.size(), 1u) << "the last pass completes; it is no step";
     EXPECT_EQ(obj.transform().LocalScale(), Vec3(2.f));
+}
+
+// Every pass but the last is told once, also when one long step ends several of them, and a step
+// callback that kills its own tween ends it without completion.
+TEST_F(TweenTest, StepCallbacksCountPassesEvenInOneLongStep) {
+    struct Case {
+        int loops;
+        int longFrames;  // of a third of a second, the longest a frame counts
+        int steps;
+        bool completes;
+    };
+    const Case cases[] = {{2, 1, 1, true}, {4, 2, 3, true}, {-1, 2, 6, false}, {1, 1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loops);
+        int steps = 0;
+        bool done = false;
+        auto h = Tweens::Scale(obj.transform(), Vec3(3.f), 0.1f)
+                     .SetLoops(c.loops, LoopType::Yoyo)
+                     .OnStepComplete([&] { ++steps; })
+                     .OnComplete([&] { done = true; });
+        engine.Frame(kFrame);  // a tween first advances in the frame after it started
+        for (int i = 0; i < c.longFrames; ++i) engine.Frame(1.0 / 3.0);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(done, c.completes);
+        h.Kill();
+    }
+    bool done = false;
+    TweenHandle self;
+    self = Tweens::Scale(obj.transform(), Vec3(3.f), 0.1f)
+               .SetLoops(3, LoopType::Yoyo)
+               .OnStepComplete([&] { self.Kill(); })
+               .OnComplete([&] { done = true; });
+    Frames(30);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(self.IsActive());
 }
 
 TEST_F(TweenTest, StartValueIsReadAfterTheDelayUnlessGivenWithFrom) {
