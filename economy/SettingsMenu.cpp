@@ -43,7 +43,9 @@ void SettingsMenu::Start() {
     // Drawn last, so the button stays over the items that slide out from under it.
     Transform& button = mainButton->transform();
     button.SetAsLastSibling();
-    const Vec3 p = button.Position();
+    // Taken in the menu's own space, which the button and the items share: when the layout moves
+    // or scales the menu (a new window size), the items go with it, collapsed or out.
+    const Vec3 p = button.LocalPosition();
     mainButtonPosition = Vec2(p.x, p.y);
 
     ResetPositions();
@@ -56,7 +58,8 @@ void SettingsMenu::OnDestroy() {
 
 void SettingsMenu::ResetPositions() {
     for (const Ref<SettingsMenuItem>& ref : menuItems)
-        if (SettingsMenuItem* item = ref.Get()) item->transform().Position(Vec3(mainButtonPosition.x, mainButtonPosition.y, 0.f));
+        if (SettingsMenuItem* item = ref.Get())
+            item->transform().LocalPosition(Vec3(mainButtonPosition.x, mainButtonPosition.y, 0.f));
 }
 
 bool SettingsMenu::OnCancel() {
@@ -76,10 +79,10 @@ void SettingsMenu::ToggleMenu() {
         if (!wasExpanded) {
             const float step = static_cast<float>(i + 1);
             const Vec3 to(mainButtonPosition.x + step * spacing.x, mainButtonPosition.y + step * spacing.y, 0.f);
-            Tweens::Move(item->transform(), to, expandDuration).SetEase(expandEase);
+            Tweens::LocalMove(item->transform(), to, expandDuration).SetEase(expandEase);
             FadeIcon(item->img, 1.f, expandFadeDuration).From(0.f);
         } else {
-            Tweens::Move(item->transform(), Vec3(mainButtonPosition.x, mainButtonPosition.y, 0.f), collapseDuration)
+            Tweens::LocalMove(item->transform(), Vec3(mainButtonPosition.x, mainButtonPosition.y, 0.f), collapseDuration)
                 .SetEase(collapseEase);
             FadeIcon(item->img, 0.f, collapseFadeDuration);
         }

@@ -41,7 +41,8 @@ public:
     void Mute(bool value);
 
     bool isExpanded = false;
-    // The main button's world x and y, taken before the first frame.
+    // The main button's x and y in the menu's own space (canvas units), taken before the first
+    // frame; the items slide out from it along `spacing` in the same space.
     Platform::Vec2 mainButtonPosition{0.f, 0.f};
     int32_t itemsCount = 0;
 

@@ -15,6 +15,7 @@
 #include "economy/SettingsMenuItem.h"
 #include "economy/Tap.h"
 #include "economy/TapGroup.h"
+#include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -54,10 +55,8 @@ protected:
         for (int i = 0; i < n; ++i) engine.Frame(1.0 / 60.0);
     }
     GameObject& Obj(const std::string& name) { return *engine.Find(name); }
-    Vec2 ScreenOf(const std::string& name) {
-        const Vec3 p = Obj(name).transform().Position();
-        return {p.x, p.y};
-    }
+    // Where the element is on screen as laid out now (a new window size moves the canvas).
+    Vec2 ScreenOf(const std::string& name) { return Obj(name).GetComponent<RectTransform>()->ScreenRect().Center(); }
     // A tap in touch mode: press, release, and the finger leaves (the exit events follow the click).
     void Tap(const std::string& name) {
         ScriptedPointer::Of(engine)->Click(ScreenOf(name));
@@ -188,6 +187,7 @@ json SettingsScene(bool rotate = true) {
                          {"children", children}}});
 }
 
+// Positions are in the menu's own space (canvas units), which the main button and the items share.
 TEST_F(MenuWidgetsTest, SettingsMenuStartsCollapsedOnTheMainButtonAndFansOutAlongItsSpacing) {
     Load(SettingsScene());
     SettingsMenu* menu = Obj("Menu").GetComponent<SettingsMenu>();
@@ -197,13 +197,13 @@ TEST_F(MenuWidgetsTest, SettingsMenuStartsCollapsedOnTheMainButtonAndFansOutAlon
     EXPECT_EQ(main.GetSiblingIndex(), 3);  // drawn over the items
     EXPECT_EQ(menu->mainButton.Get(), Obj("Main").GetComponent<Button>());
     const Vec2 home = menu->mainButtonPosition;
-    EXPECT_FLOAT_EQ(home.x, main.Position().x);
-    EXPECT_FLOAT_EQ(home.y, main.Position().y);
+    EXPECT_FLOAT_EQ(home.x, main.LocalPosition().x);
+    EXPECT_FLOAT_EQ(home.y, main.LocalPosition().y);
     for (int i = 0; i < 3; ++i) {
         SettingsMenuItem* item = menu->menuItems[static_cast<size_t>(i)].Get();
         ASSERT_EQ(item, Obj("Item" + std::to_string(i)).GetComponent<SettingsMenuItem>());
         EXPECT_EQ(item->index, i);
-        EXPECT_EQ(item->transform().Position(), Vec3(home.x, home.y, 0.f));
+        EXPECT_EQ(item->transform().LocalPosition(), Vec3(home.x, home.y, 0.f));
     }
 
     // A click on the main button (on top of the items) expands: 120, 240 and 360 below it.
@@ -212,7 +212,7 @@ TEST_F(MenuWidgetsTest, SettingsMenuStartsCollapsedOnTheMainButtonAndFansOutAlon
     Frames(40);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const Vec3 p = Obj("Item" + std::to_string(i)).transform().Position();
+        const Vec3 p = Obj("Item" + std::to_string(i)).transform().LocalPosition();
         EXPECT_NEAR(p.x, home.x, 1e-3f);
         EXPECT_NEAR(p.y, home.y - 120.f * static_cast<float>(i + 1), 1e-3f);
         EXPECT_FLOAT_EQ(ImageOf("Item" + std::to_string(i)).color.a, 1.f);
@@ -226,7 +226,7 @@ TEST_F(MenuWidgetsTest, SettingsMenuStartsCollapsedOnTheMainButtonAndFansOutAlon
     Frames(40);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const Vec3 p = Obj("Item" + std::to_string(i)).transform().Position();
+        const Vec3 p = Obj("Item" + std::to_string(i)).transform().LocalPosition();
         EXPECT_NEAR(p.x, home.x, 1e-3f);
         EXPECT_NEAR(p.y, home.y, 1e-3f);
         EXPECT_FLOAT_EQ(ImageOf("Item" + std::to_string(i)).color.a, 0.f);
@@ -244,7 +244,48 @@ TEST_F(MenuWidgetsTest, SettingsMenuWithoutRotationLeavesTheMainButtonAlone) {
     Tap("Main");
     Frames(40);
     EXPECT_NEAR(Obj("Main").transform().EulerAngles().z, 0.f, 1e-3f);
-    EXPECT_NEAR(Obj("Item2").transform().Position().y, Obj("Menu").GetComponent<SettingsMenu>()->mainButtonPosition.y - 360.f, 1e-3f);
+    EXPECT_NEAR(Obj("Item2").transform().LocalPosition().y, Obj("Menu").GetComponent<SettingsMenu>()->mainButtonPosition.y - 360.f, 1e-3f);
+}
+
+// A new window size moves and scales the canvas: the items open from where the main button is now
+// and by the spacing at the new scale, and items already out move with it; each size is reached by
+// a resize after start-up, with the menu collapsed or expanded at the time.
+TEST_F(MenuWidgetsTest, SettingsItemsFollowTheMainButtonAcrossWindowResizes) {
+    const struct {
+        int width, height;
+        bool expandedBefore;
+    } cases[] = {{900, 960, false}, {540, 1400, false}, {360, 640, true}, {1080, 1920, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.expandedBefore ? " out" : " in"));
+        Screen::SetSize(540, 960);
+        Load(SettingsScene(false));
+        SettingsMenu* menu = Obj("Menu").GetComponent<SettingsMenu>();
+        if (c.expandedBefore) {
+            Tap("Main");
+            Frames(40);
+        }
+        Screen::SetSize(c.width, c.height);
+        Frames(2);
+        if (!c.expandedBefore) {
+            Tap("Main");
+            Frames(40);
+        }
+        ASSERT_TRUE(menu->isExpanded);
+        const float scale = Obj("Canvas").GetComponent<Canvas>()->ScaleFactor();
+        const Vec2 main = ScreenOf("Main");
+        ASSERT_GT(main.x, 0.f);
+        ASSERT_LT(main.x, static_cast<float>(c.width));
+        for (int i = 0; i < 3; ++i) {
+            const Vec2 p = ScreenOf("Item" + std::to_string(i));
+            EXPECT_NEAR(p.x, main.x, 1e-2f) << i;
+            EXPECT_NEAR(p.y, main.y - 120.f * scale * static_cast<float>(i + 1), 1e-2f) << i;
+        }
+        // A tap where the first item shows reaches it.
+        Tap("Item0");
+        EXPECT_TRUE(menu->Mute()) << "the first item cannot be reached";
+        menu->Mute(false);
+    }
+    Screen::SetSize(540, 960);
 }
 
 TEST_F(MenuWidgetsTest, SettingsItemsSwitchTheirOwnIconAndOnlyTheFirstSwitchesMute) {
