@@ -106,6 +106,9 @@ void LevelProgress::SetLevelsHolder() {
     const int32_t reached = std::min(m_ReachLevelInGroup, HolderCount());
     for (i = 0; i < reached; ++i)
         if (Image* holder = LevelHolders[static_cast<size_t>(i)].Get()) holder->sprite = unlockSprite;
+    // The last holder reached is the level being played, not one finished.
+    if (!currentSprite.path.empty() && m_ReachLevelInGroup >= 1 && m_ReachLevelInGroup <= HolderCount())
+        if (Image* holder = LevelHolders[static_cast<size_t>(m_ReachLevelInGroup - 1)].Get()) holder->sprite = currentSprite;
 }
 
 void LevelProgress::ResetProgressBar() {
@@ -125,6 +128,7 @@ SG_REGISTER_COMPONENT(LevelProgress, [](auto& t) {
     t.Field("progressBar", &LevelProgress::progressBar);
     t.Field("unlockSprite", &LevelProgress::unlockSprite);
     t.Field("lockSprite", &LevelProgress::lockSprite);
+    t.Field("currentSprite", &LevelProgress::currentSprite);
     t.Field("LevelHolders", &LevelProgress::LevelHolders);
     t.Op("SetLevelProgress", &LevelProgress::SetLevelProgress);
 });

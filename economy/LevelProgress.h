@@ -1,7 +1,8 @@
 #pragma once
 // The level-group progress bar of the main menu. Levels are shown in groups of as many level
 // numbers as there are holders along the bar: holders of levels reached show the unlock sprite,
-// the bar fills by a fixed step per level reached, and once the last holder has been passed the bar
+// the holder of the level being played shows the current sprite (when one is authored), the bar
+// fills by a fixed step per level reached, and once the last holder has been passed the bar
 // moves on to the next group and starts empty. It keeps its own counters in the prefs store.
 #include <cstdint>
 #include <string>
@@ -19,6 +20,9 @@ public:
     Platform::Ref<Platform::Image> progressBar;
     Platform::Sprite unlockSprite;
     Platform::Sprite lockSprite;
+    // On the holder of the level being played (the last one reached), so that it does not read as
+    // finished; without one that holder shows the unlock sprite like the others.
+    Platform::Sprite currentSprite;
     // The holders of one group, in level order, each with a number text on it or below it.
     std::vector<Platform::Ref<Platform::Image>> LevelHolders;
 

@@ -23,9 +23,11 @@ namespace {
 
 const std::string kLock = "sprites/lock.png";
 const std::string kUnlock = "sprites/unlock.png";
+const std::string kCurrent = "sprites/current.png";
 
 // A bar and `holders` holder images along it, each with its number text in a child.
-json ProgressScene(int holders) {
+// With `current`, the holder of the level being played has a sprite of its own.
+json ProgressScene(int holders, bool current = false) {
     json children = json::array({{{"name", "Bar"},
                                   {"components", json::array({{{"type", "RectTransform"}},
                                                               {{"type", "Image"}, {"fields", {{"type", "Filled"}, {"fillAmount", 0.6}}}}})}}});
@@ -39,6 +41,7 @@ json ProgressScene(int holders) {
         refs.push_back("Canvas/Progress/" + name);
     }
     json fields = {{"progressBar", "Canvas/Progress/Bar"}, {"unlockSprite", kUnlock}, {"lockSprite", kLock}, {"LevelHolders", refs}};
+    if (current) fields["currentSprite"] = kCurrent;
     return {{"objects",
              json::array({{{"name", "Canvas"},
                            {"components", json::array({{{"type", "Canvas"}}})},
@@ -52,9 +55,9 @@ protected:
     void SetUp() override { Log::Console(false); }
 
     // Loads (or reloads: a restart of the menu) the scene with `holders` holders.
-    void Load(int holders) {
+    void Load(int holders, bool current = false) {
         engine.SetSceneLibrary(SceneLibrary::FromFiles(
-            {{"scenes/build.json", R"({"scenes":["Menu"]})"}, {"scenes/Menu.json", ProgressScene(holders).dump()}}));
+            {{"scenes/build.json", R"({"scenes":["Menu"]})"}, {"scenes/Menu.json", ProgressScene(holders, current).dump()}}));
         engine.LoadSceneNow(0);
         engine.Frame(1.0 / 60.0);
         bar = engine.Find("Progress")->GetComponent<LevelProgress>();
@@ -133,6 +136,27 @@ TEST_F(LevelProgressTest, EachLevelUnlocksTheNextHolderAndTheGroupMovesOnPastThe
     EXPECT_EQ(Numbers(), Expected(11));
     ExpectUnlockedPrefix(1);
     ExpectStored(11, 1, 0.f);
+}
+
+// The level being played is not shown as finished: its holder has the current sprite, the ones
+// before it the unlock sprite, from a first start, through a group, into the next and after a restart.
+TEST_F(LevelProgressTest, TheHolderOfTheLevelBeingPlayedShowsTheCurrentSpriteNotTheFinishedOne) {
+    Load(5, true);
+    auto expectCurrentAt = [&](int current) {
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(Holder(i).sprite.path, i < current ? kUnlock : i == current ? kCurrent : kLock) << "holder " << i;
+    };
+    expectCurrentAt(0);
+    for (int call = 1; call <= 4; ++call) {
+        SCOPED_TRACE(call);
+        bar->SetLevelProgress();
+        expectCurrentAt(call);
+    }
+    bar->SetLevelProgress();  // on to the next group: its first level is the one being played
+    expectCurrentAt(0);
+    bar->SetLevelProgress();
+    Load(5, true);
+    expectCurrentAt(1);
 }
 
 TEST_F(LevelProgressTest, WithMoreThanFiveHoldersTheFillPassesOneBeforeTheGroupChanges) {
