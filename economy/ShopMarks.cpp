@@ -19,7 +19,7 @@ void ShopMarks::Start() {
     for (const Ref<Item>& ref : panel->items) {
         Item* item = ref.Get();
         if (!item) continue;
-        m_Items.push_back({ref, item->purchased, false, item->transform().LocalPosition(), 0.f});
+        m_Items.push_back({ref, Owned(*item), false, item->transform().LocalPosition(), 0.f});
         if (item->button) {
             const size_t k = m_Items.size() - 1;
             // The tap is judged in LateUpdate, after the offer's own handler has bought or refused,
@@ -30,6 +30,9 @@ void ShopMarks::Start() {
         }
     }
 }
+
+// The free starting skin is owned from the first launch, bought or not.
+bool ShopMarks::Owned(const Item& item) { return item.purchased || item.price == 0; }
 
 bool ShopMarks::Shaking(int k) const {
     return k >= 0 && k < static_cast<int>(m_Items.size()) && m_Items[k].shakeLeft > 0.f;
@@ -44,7 +47,8 @@ void ShopMarks::LateUpdate() {
         w.shakeLeft -= Time::UnscaledDeltaTime();
         if (w.tapped) {
             w.tapped = false;
-            if (item->purchased && !w.purchased) {
+            // A tap that took an owned skin (the free starting one too) is a choice, not a purchase.
+            if (Owned(*item) && !w.purchased) {
                 if (purchaseSound) purchaseSound->Play();
             } else if (!item->purchased && !CoinsManager::CanSpendCoins(item->price)) {
                 if (denySound) denySound->Play();
@@ -58,7 +62,7 @@ void ShopMarks::LateUpdate() {
                 }
             }
         }
-        w.purchased = item->purchased;
+        w.purchased = Owned(*item);
         Mark(w, item->index == panel->selectedItem);
     }
 }
@@ -68,8 +72,7 @@ void ShopMarks::Mark(Watched& w, bool equipped) {
     Transform& t = item->transform();
     if (Transform* mark = t.Find(equippedMark); mark && mark->gameObject().ActiveSelf() != equipped)
         mark->gameObject().SetActive(equipped);
-    // The free starting skin is owned from the first launch.
-    const bool owned = (w.purchased || item->price == 0) && !equipped;
+    const bool owned = w.purchased && !equipped;
     // A mark takes the price tag's place.
     if (GameObject* tag = item->priceHolder.Get(); tag && (equipped || owned) && tag->ActiveSelf()) tag->SetActive(false);
     if (Transform* mark = t.Find(ownedMark); mark && mark->gameObject().ActiveSelf() != owned)

@@ -43,6 +43,7 @@ private:
         float shakeLeft = 0.f;  // seconds of the shake still to go
     };
     void Mark(Watched& w, bool equipped);
+    static bool Owned(const Item& item);
 
     std::vector<Watched> m_Items;
 };

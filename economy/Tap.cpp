@@ -10,8 +10,12 @@ void Tap::Start() {
     backGround = GetComponent<Image>();
 }
 
-void Tap::OnPointerClick(const PointerEventData&) {
-    if (TapGroup* group = tapGroup.Get()) group->Click(*this);
+void Tap::OnPointerClick(const PointerEventData&) { Select(); }
+
+void Tap::Select() {
+    // Before the tab's first frame the group is the registered one.
+    TapGroup* group = tapGroup ? tapGroup.Get() : TapGroup::instance.Get();
+    if (group) group->Click(*this);
 }
 
 void Tap::OnPointerExit(const PointerEventData&) {
@@ -21,4 +25,5 @@ void Tap::OnPointerExit(const PointerEventData&) {
 SG_REGISTER_COMPONENT(Tap, [](auto& t) {
     t.Field("tapGroup", &Tap::tapGroup);
     t.Field("backGround", &Tap::backGround);
+    t.Op("Select", &Tap::Select);
 });

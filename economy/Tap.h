@@ -14,6 +14,10 @@ public:
     Platform::Ref<TapGroup> tapGroup;
     Platform::Ref<Platform::Image> backGround;
 
+    // Makes this the group's chosen tab, as a click on it does (for controls bound in scene data:
+    // closing the shop chooses the home tab again).
+    void Select();
+
     void Start() override;
     void OnPointerClick(const Platform::PointerEventData& e) override;
     void OnPointerExit(const Platform::PointerEventData& e) override;

@@ -15,6 +15,7 @@ void TapGroup::Awake() {
 
 void TapGroup::Start() {
     for (Tap* tab : Object::FindObjectsOfType<Tap>()) Subscribe(*tab);
+    if (Tap* first = selectedTab.Get()) Click(*first);
 }
 
 void TapGroup::Subscribe(Tap& tab) { m_tabButtons.push_back(&tab); }
@@ -22,7 +23,13 @@ void TapGroup::Subscribe(Tap& tab) { m_tabButtons.push_back(&tab); }
 void TapGroup::Click(Tap& tab) {
     selectedTab = &tab;
     ResetButtons();
-    if (Image* bg = tab.backGround.Get()) bg->color = selectedColor;
+    if (Image* bg = Background(tab)) bg->color = selectedColor;
+}
+
+// A tab that has not had its first frame yet has no background set: its own image is the one.
+Image* TapGroup::Background(Tap& tab) {
+    if (!tab.backGround) tab.backGround = tab.GetComponent<Image>();
+    return tab.backGround.Get();
 }
 
 void TapGroup::SetTab(Tap& _tap) { Click(_tap); }
@@ -35,7 +42,7 @@ void TapGroup::ResetButtons() {
     for (const Ref<Tap>& ref : m_tabButtons) {
         Tap* tab = ref.Get();
         if (!tab || tab == chosen) continue;
-        if (Image* bg = tab->backGround.Get()) bg->color = exitColor;
+        if (Image* bg = Background(*tab)) bg->color = exitColor;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
 
@@ -17,7 +18,8 @@ public:
     Platform::Color selectedColor;
     Platform::Color exitColor;
 
-    // The chosen tab; none until the first choice.
+    // The chosen tab. Authored, it is the tab chosen when the group starts (so that the first menu
+    // shows which tab is open); otherwise none until the first choice.
     Platform::Ref<Tap> selectedTab;
 
     void Subscribe(Tap& tab);
@@ -35,5 +37,6 @@ public:
     void Start() override;
 
 private:
+    static Platform::Image* Background(Tap& tab);
     std::vector<Platform::Ref<Tap>> m_tabButtons;
 };

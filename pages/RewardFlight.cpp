@@ -1,6 +1,7 @@
 #include "pages/RewardFlight.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "economy/CoinsManager.h"
@@ -15,8 +16,30 @@ void RewardFlight::OnEnable() {
     const WinPage* win = page.Get();
     const int reward = win ? win->CollectedCoins() : 0;
     m_Landed = 0;
+    m_Reward = reward;
+    m_Flying.clear();
     Show(reward, CoinsManager::GetCoins());
     StartSequence(Fly(reward, CoinsManager::GetCoins()));
+}
+
+void RewardFlight::Update() {
+    const WinPage* win = page.Get();
+    if (m_Landed < std::max(coins, 1) && win && win->targetState() == std::optional<std::string>("Off")) Settle();
+}
+
+void RewardFlight::OnDisable() { Settle(); }
+
+void RewardFlight::Settle() {
+    // Continue pressed while the coins fly: they go, and the wallet shows what it holds rather than
+    // the figure the count-up had reached.
+    StopAllSequences();
+    for (const ObjRef& ref : m_Flying)
+        if (GameObject* c = ref.Get()) Object::Destroy(c);
+    m_Flying.clear();
+    m_Landed = std::max(coins, 1);
+    if (count) count->text = std::to_string(m_Reward);
+    if (CoinsManager* w = CoinsManager::instance.Get()) w->Refresh();
+    else if (wallet) wallet->text = std::to_string(CoinsManager::GetCoins());
 }
 
 void RewardFlight::Show(int reward, int total) {
@@ -40,12 +63,13 @@ Sequence RewardFlight::Fly(int reward, int total) {
     for (int k = 0; k < n; ++k) {
         GameObject* copy = Object::Instantiate(coin, start->Position(), Quat(1.f, 0.f, 0.f, 0.f), &transform());
         if (copy) {
+            m_Flying.push_back(ObjRef(*copy));
             Tweens::Move(copy->transform(), end->Position(), flightSeconds)
                 .SetEase(Ease::InQuad)
                 .OnComplete([self = Ref<RewardFlight>(this), ref = ObjRef(*copy), reward, total] {
                     if (GameObject* c = ref.Get()) Object::Destroy(c);
                     RewardFlight* f = self.Get();
-                    if (!f) return;
+                    if (!f || !f->IsActiveAndEnabled() || f->m_Landed >= std::max(f->coins, 1)) return;
                     ++f->m_Landed;
                     f->Show(reward, total);
                     if (f->tick) f->tick->Play();

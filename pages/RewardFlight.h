@@ -4,6 +4,7 @@
 // wallet's up by its share, ending on the reward and on the wallet's stored count. Display only:
 // the reward is already paid and stored when the page comes on.
 #include <algorithm>
+#include <vector>
 
 #include "platform/Audio.h"
 #include "platform/Component.h"
@@ -35,10 +36,19 @@ public:
     bool Counting() const { return IsActiveAndEnabled() && m_Landed < std::max(coins, 1); }
 
     void OnEnable() override;
+    // The page turning off (CONTINUE) ends the count-up at once.
+    void Update() override;
+    void OnDisable() override;
 
 private:
+    // Ends the count-up where it would end: no coin left in the air, the page's figure on the
+    // reward, the wallet on its stored count.
+    void Settle();
     Platform::Sequence Fly(int reward, int total);
     void Show(int reward, int total);
 
     int m_Landed = 0;
+    int m_Reward = 0;
+    // The coins of this showing still in the air.
+    std::vector<Platform::ObjRef> m_Flying;
 };

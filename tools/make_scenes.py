@@ -284,9 +284,9 @@ def UI(name, pos, size, comps=None, children=None, active=True):
              active=active)
 
 
-def Label(name, pos, size, text, font=48, colour="#ffffff", bold=True, align=None):
+def Label(name, pos, size, text, font=48, colour="#ffffff", bold=True, align=None, wrap=None):
     return UI(name, pos, size, [C("Text", text=text, fontSize=font, color=colour, raycastTarget=False,
-                                  fontStyle="Bold" if bold else "Normal", alignment=align)])
+                                  fontStyle="Bold" if bold else "Normal", alignment=align, wrap=wrap)])
 
 
 def Filling(o):
@@ -353,13 +353,14 @@ def StartScene():
             # White on the tag's dark ink: a contrast ratio of about 13:1.
             Img("Price", (0, -110), (200, 64), "badge_price.png", (1, 1, 1, 1), children=[
                 Img("Coin", (-62, 0), (44, 44), "coin.png", (1, 0.85, 0.2, 1)),
-                Label("Text", (22, 0), (130, 64), "", 36, "#ffffff")]),
-            # Shown by the panel's marks: the worn skin, and the others owned.
-            Img("Equipped", (0, -110), (200, 64), "badge_price.png", (1, 1, 1, 1), active=False, children=[
-                Img("Check", (-66, 0), (48, 48), "badge_selected.png", (1, 1, 1, 1)),
-                Label("Text", (22, 0), (150, 64), "EQUIPPED", 28, "#ffffff")]),
-            Img("Owned", (0, -110), (200, 64), "badge_price.png", (1, 1, 1, 1), active=False, children=[
-                Label("Text", (0, 0), (180, 64), "OWNED", 30, "#ffffff")]),
+                Label("Text", (30, 0), (120, 64), "", 36, "#ffffff")]),
+            # Shown by the panel's marks: the worn skin, and the others owned; on the badge without
+            # the coin, each text on one line beside its icon.
+            Img("Equipped", (0, -110), (200, 64), "badge_plain.png", (1, 1, 1, 1), active=False, children=[
+                Img("Check", (-72, 0), (40, 40), "badge_selected.png", (1, 1, 1, 1)),
+                Label("Text", (20, 0), (136, 64), "EQUIPPED", 24, "#ffffff", wrap=False)]),
+            Img("Owned", (0, -110), (200, 64), "badge_plain.png", (1, 1, 1, 1), active=False, children=[
+                Label("Text", (0, 0), (180, 64), "OWNED", 30, "#ffffff", wrap=False)]),
         ]))
     store = Img("Store", (0, -40), (1000, 1100), "panel.png", (1, 1, 1, 1), raycast=True, active=False, comps=[
         C("StoreManager", items=[f"{M}/Store/Items/Item{k}" for k in range(len(SKIN_COLOURS))]),
@@ -368,7 +369,8 @@ def StartScene():
         Label("Title", (0, 470), (700, 100), "SKINS", 72, "#2a3644"),
         O("Items", (0, 0, 0), [C("RectTransform", sizeDelta=[1000, 700])], items),
         ButtonUI("CloseButton", (420, 480), (110, 110), "button_close.png", (1, 1, 1, 1), "",
-                 [Call(f"{M}/Store", "StoreManager", "Close")], key="cancel"),
+                 [Call(f"{M}/Store", "StoreManager", "Close"), Call(f"{M}/BottomTabs/HomeTab", "Tap", "Select")],
+                 key="cancel"),
     ])
 
     holders = [Img(f"Holder{i}", (-360 + i * 180, 0), (110, 110), "holder_lock.png", (1, 1, 1, 1),
@@ -376,7 +378,7 @@ def StartScene():
     progress = O("LevelProgress", (0, 200, 0), [
         C("RectTransform", sizeDelta=[820, 120]),
         C("LevelProgress", progressBar=f"{M}/LevelProgress/Fill", unlockSprite=sprite("holder_unlock.png"),
-          lockSprite=sprite("holder_lock.png"), LevelHolders=[f"{M}/LevelProgress/Holder{i}" for i in range(5)]),
+          lockSprite=sprite("holder_lock.png"), currentSprite=sprite("holder_current.png"), LevelHolders=[f"{M}/LevelProgress/Holder{i}" for i in range(5)]),
     ], [Img("Back", (0, 0), (760, 36), "bar_back.png", (0.2, 0.25, 0.3, 0.8)),
         Img("Fill", (0, 0), (740, 26), "fill_bar.png", (0.3, 0.85, 0.4, 1), type="Filled", fillMethod="Horizontal",
             fillOrigin="Left", fillAmount=0)] + holders)
@@ -416,7 +418,10 @@ def StartScene():
         store,
         settings,
         O("BottomTabs", (0, -850, 0), [C("RectTransform", sizeDelta=[1080, 160]),
-                                      C("TapGroup", selectedColor=[1, 1, 1, 1], exitColor=[0.6, 0.65, 0.7, 1])], [
+                                      # The home tab is the open one on the first menu.
+                                      # The tab that is not open fades back rather than going muddy.
+                                      C("TapGroup", selectedColor=[1, 1, 1, 1], exitColor=[1, 1, 1, 0.55],
+                                        selectedTab=f"{M}/BottomTabs/HomeTab")], [
             Img("HomeTab", (-150, 0), (260, 130), "button_home.png", (1, 1, 1, 1), raycast=True,
                 comps=[C("Tap"), C("Button", onClick=[Call(f"{M}/Store", "StoreManager", "Close"), CLICK])]),
             Img("ShopTab", (150, 0), (260, 130), "button_shop.png", (0.6, 0.65, 0.7, 1), raycast=True,

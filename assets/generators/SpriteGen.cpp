@@ -416,6 +416,12 @@ std::vector<Sprite> AllSprites() {
         i.Fill(Circle(c, 26), VerticalGradient(20, Hex(0xFFE27A), 72, Hex(0xF5A800)));
         i.Fill(Place(StarShape(0.5f, 0.22f), c, 26), Hex(0xFFF1B0));
     });
+    // The same pill without the coin, for the marks that stand in the price tag's place.
+    add("badge_plain.png", 256, 96, [](Image& i) {
+        const Sdf s = RoundRect({128, 46}, {122, 38}, 38);
+        i.Shadow(s, {0, 4}, 8, 0.3f);
+        i.Fill(s, WithAlpha(kInk, 0.92f));
+    });
     add("badge_selected.png", 96, 96, [](Image& i) {
         i.Shadow(Circle(i.Centre(), 42), {0, 3}, 6, 0.3f);
         i.Fill(Circle(i.Centre(), 42), kGreen);

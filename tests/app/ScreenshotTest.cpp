@@ -174,7 +174,9 @@ TEST_F(ScreenshotTest, TheTopRowAndTheBottomTabsAreOnScreenFromNineBySixteenToTh
         const Picture p = Shoot("menu-" + size, kMenuFrames, false, "data-" + size, width, height);
         ASSERT_FALSE(p.rgba.empty());
         EXPECT_GT(p.Share(coin.Inner(0.6f), yellow), 0.5) << coin;
-        EXPECT_GT(p.Share(shop.Inner(0.6f), yellow), 0.3) << shop;
+        // The shop tab is not the open one: its yellow shows faded over the course.
+        const auto yellowish = [](Rgb c) { return c[0] > c[2] + 60 && c[1] > c[2] + 40; };
+        EXPECT_GT(p.Share(shop.Inner(0.6f), yellowish), 0.3) << shop;
     }
 }
 

@@ -37,6 +37,7 @@
 #include "economy/PlayerCharacters.h"
 #include "economy/SettingsMenu.h"
 #include "economy/ShopMarks.h"
+#include "economy/TapGroup.h"
 #include "economy/StoreManager.h"
 #include "framework/audio/AudioController.h"
 #include "framework/menu/Page.h"
@@ -719,6 +720,11 @@ TEST(Content, TheShopMarksTheWornAndOwnedSkinsAndAnswersATapItCannotPay) {
     EXPECT_FALSE(shows(0, "Owned"));
     EXPECT_EQ(item(0)->backGround->color, item(0)->unlockColor);
     for (int k = 1; k < 8; ++k) EXPECT_FALSE(shows(k, "Equipped") || shows(k, "Owned")) << k;
+    // A tap on it chooses it again: no purchase, and nothing sounds like one.
+    c.Click(items + "Item0");
+    EXPECT_FALSE(bought->IsPlaying());
+    EXPECT_FALSE(deny->IsPlaying());
+    EXPECT_TRUE(shows(0, "Equipped"));
 
     // An empty wallet: the tap shakes the offer and sounds the refusal; the offer goes back to its place.
     const Vec3 home = item(1)->transform().LocalPosition();
@@ -742,16 +748,88 @@ TEST(Content, TheShopMarksTheWornAndOwnedSkinsAndAnswersATapItCannotPay) {
     EXPECT_FALSE(shows(1, "Owned"));
     EXPECT_FALSE(shows(0, "Equipped"));
     EXPECT_TRUE(shows(0, "Owned"));
+
+    // What a mark or a price tag says is never drawn over: the marks sit on a badge without the
+    // price tag's coin, and every text and icon on a tag stays clear of the others.
+    const std::string tagged = items + "Item3/";
+    const Sprite priced = c.Obj(tagged + "Price")->GetComponent<Image>()->sprite;
+    for (const char* tag : {"Price", "Equipped", "Owned"}) {
+        SCOPED_TRACE(tag);
+        GameObject* badge = c.Obj(tagged + tag);
+        ASSERT_NE(badge, nullptr);
+        if (std::string(tag) != "Price") {
+            EXPECT_NE(badge->GetComponent<Image>()->sprite, priced) << "the coin shows under it";
+        }
+        const Rect whole = badge->GetComponent<RectTransform>()->ScreenRect();
+        std::vector<Rect> parts;
+        for (int k = 0; k < badge->transform().ChildCount(); ++k)
+            parts.push_back(badge->transform().GetChild(k)->gameObject().GetComponent<RectTransform>()->ScreenRect());
+        for (size_t a = 0; a < parts.size(); ++a) {
+            EXPECT_GE(parts[a].x, whole.x - 0.5f) << a;
+            EXPECT_LE(parts[a].x + parts[a].width, whole.x + whole.width + 0.5f) << a;
+            for (size_t b = a + 1; b < parts.size(); ++b)
+                EXPECT_TRUE(parts[a].x + parts[a].width <= parts[b].x + 0.5f || parts[b].x + parts[b].width <= parts[a].x + 0.5f)
+                    << a << " over " << b;
+        }
+    }
 }
 
-TEST(Content, TheWinPagesRewardFliesIntoTheWalletTickingBothFiguresUp) {
-    ContentEngine c("flight");
+// The first menu shows which tab is open: the home tab chosen, the shop tab not; opening the shop
+// and closing it again leaves the home tab chosen.
+TEST(Content, TheTabsShowWhichIsOpen) {
+    ContentEngine c("tabs");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    const std::string tabs = "Menu/MainMenu/BottomTabs/";
+    TapGroup* group = c.Obj("Menu/MainMenu/BottomTabs")->GetComponent<TapGroup>();
+    ASSERT_NE(group, nullptr);
+    auto colour = [&](const char* tab) { return c.Obj(tabs + tab)->GetComponent<Image>()->color; };
+    auto expectOpen = [&](const char* open, const char* other) {
+        EXPECT_EQ(colour(open), group->selectedColor) << open;
+        EXPECT_EQ(colour(other), group->exitColor) << other;
+    };
+    expectOpen("HomeTab", "ShopTab");
+    c.Click(tabs + "ShopTab");
+    expectOpen("ShopTab", "HomeTab");
+    c.Click("Menu/MainMenu/Store/CloseButton");
+    expectOpen("HomeTab", "ShopTab");
+    c.Click(tabs + "ShopTab");
+    c.Click(tabs + "HomeTab");
+    expectOpen("HomeTab", "ShopTab");
+    EXPECT_FALSE(c.Obj("Menu/MainMenu/Store")->ActiveSelf());
+}
+
+// From a first start, level 1 skipped as won, up to the win page; `flight` is its reward's flight.
+void SkipToTheWinPage(ContentEngine& c, RewardFlight*& flight) {
     ASSERT_TRUE(c.StartAtLevelOne());
     c.Click("Menu/MainMenu/PlayButton");
     c.Click("Menu/Play/SkipButton");
     ASSERT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::WiningPage); }, 5));
-    RewardFlight* flight = c.Only<RewardFlight>();
+    flight = c.Only<RewardFlight>();
     ASSERT_NE(flight, nullptr);
+}
+
+// CONTINUE pressed while the reward's coins still fly: the wallet shows the stored count from then
+// on, into the next level, and no coin of the page lands after it.
+TEST(Content, ContinueDuringTheRewardsFlightLeavesTheWalletShowingTheStoredCount) {
+    ContentEngine c("continue");
+    RewardFlight* flight = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SkipToTheWinPage(c, flight));
+    ASSERT_TRUE(c.RunUntil([&] { return flight->Landed() >= 2; }, 3));
+    ASSERT_LT(flight->Landed(), flight->coins);
+    c.Click("Menu/Win/ContinueButton");
+    const std::string stored = std::to_string(c.engine.GetPrefs().GetInt("coins", -1));
+    Text* wallet = c.Obj("Menu/Wallet/Text")->GetComponent<Text>();
+    for (int f = 0; f < 240; ++f) {
+        c.Frames(1);
+        ASSERT_EQ(wallet->text, stored) << "frame " << f;
+    }
+    EXPECT_EQ(CoinsManager::instance->coinsText->text, stored);
+}
+
+TEST(Content, TheWinPagesRewardFliesIntoTheWalletTickingBothFiguresUp) {
+    ContentEngine c("flight");
+    RewardFlight* flight = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SkipToTheWinPage(c, flight));
     const int reward = c.Obj("Menu/Win")->GetComponent<WinPage>()->CollectedCoins();
     const int total = CoinsManager::GetCoins();
     ASSERT_GT(reward, 0);
