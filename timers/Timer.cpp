@@ -1,13 +1,16 @@
 #include "timers/Timer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "dressing/ScaleAnimation.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "platform/Tween.h"
 
 using namespace Platform;
 
@@ -16,6 +19,9 @@ namespace {
 // The longest time the clock counts down and shows (some 2.9 billion years): its hundredths, the
 // finest field of the text, still fit the 64-bit whole numbers the text is made from.
 constexpr double kLongestCountdown = 9.0e16;
+// A warning tick's pulse: the digits jump to this scale and ease back to their own.
+constexpr float kPulseScale = 1.35f;
+constexpr float kPulseSeconds = 0.4f;
 
 }  // namespace
 
@@ -47,8 +53,10 @@ void Timer::FixedUpdate() {
     // The remaining time is tested before it is reduced: the step that reaches zero still shows the
     // zero text, and the end is handled in the next counting step.
     if (countdownInternal > 0.0) {
+        const double before = countdownInternal;
         countdownInternal = std::max(0.0, countdownInternal - static_cast<double>(Time::DeltaTime()));
         if (Text* t = countdownText.Get()) t->text = FormatTime(countdownInternal, countdownFormatting, showMilliseconds);
+        Warn(before, countdownInternal);
         if (Image* img = fill.Get()) {
             const float elapsed = static_cast<float>(countdownTime - countdownInternal) / static_cast<float>(countdownTime);
             img->FillAmount(std::clamp(elapsed, 0.f, 1.f));
@@ -61,8 +69,27 @@ void Timer::FixedUpdate() {
     countdownOver = true;
     Log::Info("Countdown has finished running...");
     if (ScaleAnimation* pulse = holder.Get()) pulse->Enabled(true);
+    if (AudioSource* sound = buzzer.Get()) sound->Play();
+    onCountdownEnd.Invoke();
     // A copy runs, so a callback that sets a new end callback does not destroy itself mid-call.
     if (auto action = onTimerEndAction) action();
+}
+
+void Timer::Warn(double before, double after) {
+    if (!(warningTime > 0.f) || after > static_cast<double>(warningTime)) return;
+    Text* digits = countdownText.Get();
+    if (digits) digits->color = warningColor;
+    // A whole second of the warning reached in this step (1 and up: zero is the buzzer's). A clock
+    // started inside its warning ticks from the next whole second down.
+    const double reached = std::ceil(after);
+    if (reached < 1.0 || reached >= before || reached > static_cast<double>(warningTime)) return;
+    if (AudioSource* sound = tick.Get()) sound->Play();
+    if (digits) {
+        Transform& t = digits->transform();
+        Tweens::Kill(t);
+        t.LocalScale(Vec3(kPulseScale));
+        Tweens::Scale(t, Vec3(1.f), kPulseSeconds).SetEase(Ease::OutQuad);
+    }
 }
 
 namespace {
@@ -129,6 +156,11 @@ SG_REGISTER_COMPONENT(Timer, [](auto& t) {
     t.Field("countdownText", &Timer::countdownText);
     t.Field("fill", &Timer::fill);
     t.Field("color", &Timer::color);
+    t.Field("warningTime", &Timer::warningTime);
+    t.Field("warningColor", &Timer::warningColor);
+    t.Field("tick", &Timer::tick);
+    t.Field("buzzer", &Timer::buzzer);
+    t.Field("onCountdownEnd", &Timer::onCountdownEnd);
     t.Op("CountDownBegan", &Timer::CountDownBegan);
     t.Op("Pause", &Timer::Pause);
     t.Op("Continue", &Timer::Continue);

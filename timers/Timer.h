@@ -2,15 +2,21 @@
 // The level's countdown clock: counts its time down in the physics steps, shows what is left as
 // text, fills an image with the elapsed share (coloured from a gradient), and once the time is up
 // writes a log line, starts the clock's pulsing scale animation and calls its end callback, once.
+// Its last seconds are a warning: the digits turn their warning colour, and at every whole second
+// left they tick and pulse; the end sounds the buzzer and calls what the scene binds to it.
 #include <functional>
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Event.h"
 #include "platform/Graphics.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
 
 class ScaleAnimation;
+namespace Platform {
+class AudioSource;
+}
 
 // How the remaining time is laid out; the leading field of each layout has no upper bound.
 enum class CountdownFormatting {
@@ -30,6 +36,14 @@ public:
     Platform::Ref<Platform::Text> countdownText;
     Platform::Ref<Platform::Image> fill;   // fill amount: elapsed share; colour from `color`
     Platform::Gradient color;              // read at the fill amount (0 at the start, 1 at the end)
+    // The last seconds (0: no warning): the digits take `warningColor`, and as each whole second of
+    // them is reached `tick` plays and the digits pulse.
+    float warningTime = 0.f;
+    Platform::Color warningColor{1.f, 0.29f, 0.29f, 1.f};
+    Platform::Ref<Platform::AudioSource> tick;
+    Platform::Ref<Platform::AudioSource> buzzer;  // played when the time is up
+    // Calls bound in scene data, made when the time is up, before the end callback.
+    Platform::Event onCountdownEnd;
 
     // ---- state ---------------------------------------------------------------------------
     double countdownInternal = 0.0;  // seconds left
@@ -48,6 +62,9 @@ public:
     void FixedUpdate() override;
 
 private:
+    // The warning of the step that took the time from `before` to `after`.
+    void Warn(double before, double after);
+
     // The remaining time as text in one of the layouts (an unknown layout gives an empty text).
     std::string FormatTime(double time, CountdownFormatting formatting, bool includeMilliseconds);
 };

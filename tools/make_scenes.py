@@ -742,18 +742,25 @@ def LevelScene(n, lv):
             Img("Go", (0, 0), (280, 280), "signal_go.png", (0.18, 0.8, 0.37, 1), active=False),
             Img("Stop", (0, 0), (280, 280), "signal_stop.png", (0.93, 0.29, 0.29, 1), active=False),
         ]),
-        # Under the run progress bar, clear of the light board at the top of the view.
+        # Under the run progress bar, clear of the light board at the top of the view; on an opaque
+        # dark plate, so its digits read over the sand of the road. The last five seconds tick and
+        # turn the digits red; at zero the buzzer sounds and the board reads TIME UP.
         UI("Clock", (0, 540), (300, 120), [
             C("Timer", countdownFormatting="MinutesSeconds", showMilliseconds=False, countdownTime=lv["clock"],
               holder="HUD/Clock", countdownText="HUD/Clock/Text", fill="HUD/Clock/Fill",
               color=[{"time": 0, "color": [0.3, 0.9, 0.3]}, {"time": 0.7, "color": [1, 0.85, 0.2]},
-                     {"time": 1, "color": [1, 0.2, 0.2]}]),
+                     {"time": 1, "color": [1, 0.2, 0.2]}],
+              warningTime=5, warningColor="#ff4a4a", tick="HUD/Clock/Tick", buzzer="HUD/Clock/Buzzer",
+              onCountdownEnd=[Call("LightCycle", "LevelManager", "TimeUp")]),
             C("ScaleAnimation", enabled=False, scaleTo=[1.2, 1.2, 1.2], duration=0.3, loops=-1, loopType="Yoyo")], [
-            Img("Back", (-120, 0), (100, 100), "clock_back.png", (1, 1, 1, 1)),
+            Img("Plate", (0, -18), (340, 170), "clock_plate.png", (1, 1, 1, 1)),
+            Img("Back", (-105, 0), (80, 80), "clock_back.png", (1, 1, 1, 1)),
             Label("Text", (40, 0), (220, 120), "", 64, "#ffffff"),
             Img("FillBack", (0, -75), (300, 26), "bar_back.png", (0.15, 0.18, 0.22, 0.7)),
             Img("Fill", (0, -75), (290, 18), "fill_bar.png", (0.3, 0.9, 0.3, 1), type="Filled", fillMethod="Horizontal",
                 fillOrigin="Left", fillAmount=0),
+            O("Tick", comps=[C("AudioSource", clip=sound("tick.ogg"), volume=0.8)]),
+            O("Buzzer", comps=[C("AudioSource", clip=sound("buzzer.ogg"), volume=0.9)]),
         ]),
         # At the bottom edge, off the light board at the top of the view.
         UI("RunProgress", (0, -870), (720, 60), [C("PlayerProgress", progressBar="HUD/RunProgress/Fill",

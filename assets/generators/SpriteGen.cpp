@@ -352,11 +352,22 @@ std::vector<Sprite> AllSprites() {
     });
     add("fill_radial.png", 256, 256, [](Image& i) { i.Fill(Circle(i.Centre(), 124), kWhite); });
     add("fill_ring.png", 256, 256, [](Image& i) { i.Fill(Ring(i.Centre(), 108, 16), kWhite); });
+    // The countdown clock's stopwatch: a white ring with its crown and two hands, on the plate.
     add("clock_back.png", 256, 256, [](Image& i) {
-        const V2 c = i.Centre();
-        i.Shadow(Circle(c, 122), {0, 4}, 8, 0.3f);
-        i.Fill(Circle(c, 122), WithAlpha(kInk, 0.9f));
-        i.Fill(Ring(c, 108, 16), Rgba{1, 1, 1, 0.15f});
+        const V2 c = i.Centre() + V2{0, 14};
+        const Sdf watch = Union({Ring(c, 92, 14), RoundRect(c + V2{0, -118}, {22, 12}, 6),
+                                 Capsule(c + V2{0, -104}, c + V2{0, -96}, 8),
+                                 Capsule(c, c + V2{0, -62}, 9), Capsule(c, c + V2{40, 22}, 9)});
+        i.Shadow(watch, {0, 3}, 5, 0.3f);
+        i.Fill(watch, kWhite);
+    });
+    // What the clock sits on: opaque and dark, so the white digits (about 16:1) and the red
+    // warning digits (about 6:1) read over any ground.
+    add("clock_plate.png", 512, 192, [](Image& i) {
+        const V2 c = i.Centre(), half = c - V2{6, 6};
+        const Sdf plate = RoundRect(c, half, 40);
+        i.Fill(plate, Hex(0x121820));
+        i.Fill(Outline(Grow(plate, -4), 2), WithAlpha(kWhite, 0.18f));
     });
     add("fill_bar.png", 512, 64, [](Image& i) { i.Fill(RoundRect(i.Centre(), {254, 30}, 30), kWhite); });
     add("bar_back.png", 512, 64, [](Image& i) { Track(i); });

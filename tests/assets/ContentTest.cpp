@@ -59,6 +59,7 @@
 #include "platform/Rendering.h"
 #include "platform/SceneData.h"
 #include "platform/UI.h"
+#include "platform/sdl/SpriteDecoder.h"
 #include "pages/MenuPage.h"
 #include "pages/RewardFlight.h"
 #include "pages/WinPage.h"
@@ -479,13 +480,67 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
     }
 }
 
+// The clock's end: its last seconds tick in red, the buzzer sounds, the board reads "TIME UP" in
+// yellow and the light cycle stops; the page says why.
 TEST(Content, ALossOnTheClockSaysTimeUp) {
     ContentEngine c("timeup");
     const Outcome o = Play(c, 1, [](LevelManager&) { return false; });
     EXPECT_TRUE(o.lost);
     EXPECT_FALSE(o.heard.count("hit.ogg"));
+    EXPECT_TRUE(o.heard.count("tick.ogg"));
+    EXPECT_TRUE(o.heard.count("buzzer.ogg"));
+    const Timer* clock = GameController::instance->timer.Get();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->countdownText->color, clock->warningColor);
+    const LevelManager* lights = c.Only<LevelManager>();
+    ASSERT_NE(lights, nullptr);
+    EXPECT_FALSE(lights->Active());
+    EXPECT_EQ(lights->text->text, "TIME UP");
+    EXPECT_EQ(lights->board->color, Color(1.f, 0.92156863f, 0.015686275f, 1.f));
     EXPECT_EQ(c.Obj("Menu/Lose/Title")->GetComponent<Text>()->text, "TIME UP");
     EXPECT_EQ(c.Obj("Menu/Lose/Reason")->GetComponent<Text>()->text, "THE CLOCK RAN OUT");
+}
+
+// Relative luminance of an sRGB colour, and the contrast ratio of two (1:1 to 21:1).
+double Luminance(double r, double g, double b) {
+    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The clock's digits, white and in their warning colour, read on the plate under them (its
+// lightest opaque pixel behind the digits' rectangle) at 4.5:1 or better.
+TEST(Content, TheClocksDigitsStandOutFromTheirPlate) {
+    ContentEngine c("clockplate");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    const Timer* clock = c.Only<Timer>();
+    const Image* plate = c.Obj("HUD/Clock/Plate") ? c.Obj("HUD/Clock/Plate")->GetComponent<Image>() : nullptr;
+    ASSERT_TRUE(clock && plate && clock->countdownText);
+    ASSERT_EQ(plate->color.a, 1.f) << "an opaque plate: the ground must not show through";
+    const SpriteDecoder::Image pixels = SpriteDecoder::Decode(fs::path(SG_ASSETS) / plate->sprite.path);
+    ASSERT_TRUE(pixels.Ok()) << pixels.error;
+    // The digits' rectangle in the plate's pixels (both rectangles in canvas units about the clock).
+    const RectTransform* plateRect = plate->gameObject().GetComponent<RectTransform>();
+    const RectTransform* textRect = clock->countdownText->gameObject().GetComponent<RectTransform>();
+    const Vec2 scale(pixels.width / plateRect->sizeDelta.x, pixels.height / plateRect->sizeDelta.y);
+    const Vec2 centre = Vec2(textRect->transform().LocalPosition()) - Vec2(plateRect->transform().LocalPosition());
+    double lightest = 0;
+    int opaque = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const Vec2 at((x + 0.5f) / scale.x - plateRect->sizeDelta.x / 2, plateRect->sizeDelta.y / 2 - (y + 0.5f) / scale.y);
+            if (std::abs(at.x - centre.x) > textRect->sizeDelta.x * 0.4f || std::abs(at.y - centre.y) > 30.f) continue;
+            const unsigned char* p = &pixels.rgba[(static_cast<size_t>(y) * pixels.width + x) * 4];
+            ASSERT_EQ(p[3], 255) << "the plate is opaque behind the digits";
+            lightest = std::max(lightest, Luminance(p[0] / 255.0 * plate->color.r, p[1] / 255.0 * plate->color.g,
+                                                    p[2] / 255.0 * plate->color.b));
+            ++opaque;
+        }
+    ASSERT_GT(opaque, 100);
+    for (const Color& digits : {clock->countdownText->color, clock->warningColor}) {
+        SCOPED_TRACE(testing::Message() << digits.r << " " << digits.g << " " << digits.b);
+        EXPECT_GE(Contrast(Luminance(digits.r, digits.g, digits.b), lightest), 4.5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kLevels + 1),

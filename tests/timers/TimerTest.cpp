@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -241,6 +242,50 @@ TEST_F(TimerTest, TheEndIsHandledOnceAndStartsThePulse) {
     EXPECT_EQ(second, 1);
     EXPECT_EQ(log->Count(kFinished), 1);
     EXPECT_EQ(timer->countdownInternal, 0.0);
+}
+
+// The last seconds: the digits keep their colour until the warning begins, then take the warning
+// colour and pulse once at each whole second left (5 down to 1), at any step length; the end calls
+// what the scene binds to it before the end callback. No warning without a warning time.
+TEST_F(TimerTest, TheLastSecondsPulseOnceAWholeSecondAndTheEndCallsItsBinding) {
+    struct Case {
+        double countdownTime;
+        float warningTime;
+        float step;
+        std::vector<double> pulsesAt;  // seconds left at the end of the step of each pulse
+    };
+    const Case cases[] = {
+        {7, 5, 0.25f, {5, 4, 3, 2, 1}},
+        {7, 5, 0.3f, {4.9, 4.0, 2.8, 1.9, 1.0}},
+        {3.5, 5, 0.25f, {3, 2, 1}},  // started inside its warning
+        {7, 0, 0.25f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(c.countdownTime);
+        engine.Time().fixedDeltaTime = c.step;
+        Load(ClockScene({{"countdownTime", c.countdownTime},
+                         {"warningTime", c.warningTime},
+                         {"warningColor", "#ff0000"},
+                         {"onCountdownEnd", json::array({{{"target", "Canvas/Clock"}, {"component", "Timer"}, {"op", "Pause"}}})}}));
+        text->color = Color(1, 1, 1, 1);
+        bool paused = true;  // the bound Pause has run when the end callback does
+        timer->CountDownBegan().OnEnd([&] { paused = !timer->countDown; });
+        std::vector<double> pulses;
+        bool whiteUntilWarned = true;
+        for (int i = 0; i < 60 && !timer->countdownOver; ++i) {
+            engine.Frame(c.step);
+            const double left = timer->countdownInternal;
+            if (text->transform().LocalScale().x > 1.3f) pulses.push_back(left);
+            if (left > c.warningTime + 1e-6) whiteUntilWarned &= text->color == Color(1, 1, 1, 1);
+        }
+        ASSERT_TRUE(timer->countdownOver);
+        ASSERT_EQ(pulses.size(), c.pulsesAt.size());
+        for (size_t k = 0; k < pulses.size(); ++k) EXPECT_NEAR(pulses[k], c.pulsesAt[k], 1e-4) << k;
+        EXPECT_TRUE(whiteUntilWarned);
+        EXPECT_EQ(text->color, c.warningTime > 0 ? Color(1, 0, 0, 1) : Color(1, 1, 1, 1));
+        EXPECT_TRUE(paused);
+    }
 }
 
 TEST_F(TimerTest, ZeroTimeEndsAtTheFirstCountingStepWithoutFilling) {
