@@ -271,6 +271,9 @@ struct Prefs {
     // A batch that must be on disk now or not happen at all (a purchase): false when a step refused
     // it; throws PrefsError, with nothing stored or kept, when the write failed.
     static bool CommitNow(const PrefsStore::Batch& batch);
+    // Whether progress cannot be saved right now (writes kept in memory, or reads failing), for
+    // the game to tell the player.
+    static bool SavingHeld();
 };
 
 // Object creation and destruction from game code.

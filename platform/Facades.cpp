@@ -66,6 +66,7 @@ void Prefs::SetFloat(std::string_view key, float v) { Commit(PrefsStore::Batch()
 void Prefs::DeleteKey(std::string_view key) { Commit(PrefsStore::Batch().DeleteKey(key)); }
 bool Prefs::Commit(const PrefsStore::Batch& b) { return Engine::Current().GetPrefs().CommitOrKeep(b); }
 bool Prefs::CommitNow(const PrefsStore::Batch& b) { return Engine::Current().GetPrefs().Commit(b); }
+bool Prefs::SavingHeld() { return Engine::Current().GetPrefs().SavingHeld(); }
 
 GameObject* Object::Instantiate(const Template& t, const Vec3& p, const Quat& r, Transform* parent) {
     return Engine::Current().Instantiate(t, p, r, parent);

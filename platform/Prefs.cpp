@@ -400,14 +400,69 @@ struct PrefsStore::Impl {
     Statement get, put, remove, dump, begin, commit, rollback;
     // Batches whose write failed during play, oldest first; committed before the next write.
     std::vector<Batch> kept;
+    // What reads last saw of each key, for play to go on with when reading fails (see Lookup).
+    std::map<std::string, std::optional<Value>, std::less<>> lastRead;
+    // The last read failed, on a fresh connection too; cleared by a read or a write that succeeds.
+    bool readFailing = false;
+    // Reads of stored values give what the last read gave (the file cannot be read).
+    bool fromLastRead = false;
+    // The last failed write reached the file and only the disk's sync of it failed.
+    bool unconfirmed = false;
 
     ~Impl() {
         if (kept.empty() || !conn.db) return;
         try {
             ApplyAll({});
         } catch (const PrefsError& e) {
-            Log::Warning(std::string(e.what()) + "; " + std::to_string(kept.size()) +
-                         " change(s) kept in memory are lost");
+            // A commit whose sync failed has its frames in the write-ahead log, where the next open
+            // may well find them: not to be reported as lost.
+            if (unconfirmed)
+                Log::Warning(std::string(e.what()) + "; " + std::to_string(kept.size()) +
+                             " change(s) kept in memory were written to the file, but the disk did not confirm "
+                             "that it kept them");
+            else
+                Log::Warning(std::string(e.what()) + "; " + std::to_string(kept.size()) +
+                             " change(s) kept in memory are lost");
+        }
+    }
+
+    // Replaces the connection with a fresh one on the same file (a read that failed is tried once
+    // more on it). Throws PrefsError when the file cannot be opened; the old connection stays then.
+    void Reconnect() {
+        Connection fresh;
+        OpenConnection(fresh, name, path.c_str(), SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(fresh.db, 1000);
+        Exec(fresh.db, name, "PRAGMA synchronous = FULL");
+        std::swap(conn.db, fresh.db);
+        Prepare();  // finalises the old connection's statements; `fresh` then closes it
+    }
+
+    // Runs `read`; a failure is tried once more on a fresh connection. False when that failed too:
+    // a warning (once, until reads work again), and the caller plays on with what it last read.
+    // A store in memory has nothing to reconnect to and throws.
+    template <class F>
+    bool ReadOrKeepLast(F&& read) {
+        std::string failure;
+        try {
+            read();
+            readFailing = false;
+            return true;
+        } catch (const PrefsError& first) {
+            if (first.kind() == Kind::BadValue || path == ":memory:") throw;
+            failure = first.what();
+        }
+        try {
+            Reconnect();
+            read();
+            readFailing = false;
+            return true;
+        } catch (const PrefsError&) {
+            if (!readFailing)
+                Log::Warning(failure +
+                             "; a fresh connection failed too: playing on with the values last read, and "
+                             "progress cannot be saved right now");
+            readFailing = true;
+            return false;
         }
     }
 
@@ -438,8 +493,13 @@ struct PrefsStore::Impl {
         return v;
     }
 
-    // The entry as stored (inside the open transaction, when there is one).
+    // The entry as stored (inside the open transaction, when there is one); what the last read gave
+    // while `fromLastRead` is set.
     std::optional<Value> Stored(std::string_view key) const {
+        if (fromLastRead) {
+            auto last = lastRead.find(key);
+            return last == lastRead.end() ? std::nullopt : last->second;
+        }
         ResetOnExit reset(get.Get());
         BindKey(get.Get(), key);
         const int rc = sqlite3_step(get.Get());
@@ -481,13 +541,30 @@ struct PrefsStore::Impl {
         return overlay;
     }
 
-    // The entry as reads see it: a kept change, else the stored value.
+    // The entry as reads see it: a kept change, else the stored value. A read that fails twice
+    // gives what the last read of the key gave (absent when it was never read): the game plays on
+    // and nothing it wrote before is replaced by a default.
     std::optional<Value> Lookup(std::string_view key) {
-        if (!kept.empty()) {
-            const Entries::Overlay overlay = KeptOverlay();
-            if (auto it = overlay.values.find(key); it != overlay.values.end()) return it->second;
+        std::optional<Value> v;
+        std::optional<Value> stored;
+        const auto read = [&] {
+            stored = Stored(key);
+            v = stored;
+            if (!kept.empty()) {
+                const Entries::Overlay overlay = KeptOverlay();
+                if (auto it = overlay.values.find(key); it != overlay.values.end()) v = it->second;
+            }
+        };
+        if (!ReadOrKeepLast(read)) {
+            // The kept changes still count, over what was last read.
+            fromLastRead = true;
+            read();
+            fromLastRead = false;
+            return v;
         }
-        return Stored(key);
+        if (auto last = lastRead.find(key); last != lastRead.end()) last->second = stored;
+        else lastRead.emplace(std::string(key), stored);
+        return v;
     }
 
     int ToInt(std::string_view key, std::int64_t stored) const {
@@ -527,6 +604,15 @@ struct PrefsStore::Impl {
             for (const Batch& batch : kept) apply(batch);
             if (extra) applied = apply(*extra);
             Run(commit);
+        } catch (const PrefsError&) {
+            const int rc = sqlite3_extended_errcode(conn.db);
+            unconfirmed = rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_DIR_FSYNC;
+            // A failed statement or COMMIT can leave the transaction open; undo all of it.
+            if (!sqlite3_get_autocommit(conn.db)) {
+                ResetOnExit reset(rollback.Get());
+                sqlite3_step(rollback.Get());
+            }
+            throw;
         } catch (...) {
             // A failed statement or COMMIT can leave the transaction open; undo all of it.
             if (!sqlite3_get_autocommit(conn.db)) {
@@ -536,18 +622,30 @@ struct PrefsStore::Impl {
             throw;
         }
         kept.clear();
+        unconfirmed = false;
+        readFailing = false;
         return applied;
     }
 
     // Every entry as reads see it, sorted by key.
     std::map<std::string, Value> All() {
         std::map<std::string, Value> all;
-        {
+        const auto readAll = [&] {
+            all.clear();
             sqlite3_stmt* stmt = dump.Get();
             ResetOnExit reset(stmt);
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) all[ColumnText(stmt, 0)] = Read(stmt, 1);
             if (rc != SQLITE_DONE) FailRead();
+        };
+        // A listing has no values to fall back on: a read failing on a fresh connection too is
+        // reported.
+        try {
+            readAll();
+        } catch (const PrefsError& e) {
+            if (path == ":memory:") throw;
+            Reconnect();
+            readAll();
         }
         if (!kept.empty()) {
             for (auto& [key, value] : KeptOverlay().values) {
@@ -903,11 +1001,14 @@ bool PrefsStore::Commit(const Batch& batch) {
 
 bool PrefsStore::CommitOrKeep(const Batch& batch) {
     if (batch.Empty() && m_impl->kept.empty()) return true;
-    {
+    try {
         // A bad value is the caller's fault and is refused at once, never kept.
         Entries::Overlay overlay = m_impl->KeptOverlay();
         Entries entries(*m_impl, &overlay);
         Impl::RunSteps(batch, entries);
+    } catch (const PrefsError& e) {
+        // A read failing here fails the write below as well, which keeps the batch.
+        if (e.kind() == Kind::BadValue) throw;
     }
     try {
         const bool written = m_impl->ApplyAll(&batch);
@@ -923,6 +1024,10 @@ bool PrefsStore::CommitOrKeep(const Batch& batch) {
 
 std::size_t PrefsStore::KeptBatches() const {
     return m_impl->kept.size();
+}
+
+bool PrefsStore::SavingHeld() const {
+    return !m_impl->kept.empty() || m_impl->readFailing;
 }
 
 }  // namespace Platform

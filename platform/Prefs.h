@@ -131,7 +131,10 @@ public:
     // The file behind the store (":memory:" for InMemory()).
     const std::filesystem::path& Path() const;
 
-    // Reads include the changes kept in memory after a failed write (see CommitOrKeep).
+    // Reads include the changes kept in memory after a failed write (see CommitOrKeep). A read that
+    // fails is tried once more on a fresh connection; when that fails too, it logs a warning and
+    // gives what the last read of the key gave (the default when it was never read), and
+    // SavingHeld() holds until a read or a write succeeds.
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
     bool HasKey(std::string_view key) const;
@@ -155,6 +158,9 @@ public:
     bool CommitOrKeep(const Batch& batch);
     // Batches kept in memory after failed writes.
     std::size_t KeptBatches() const;
+    // Whether progress cannot be saved right now: changes are kept in memory after a failed write,
+    // or reading fails (and reads give what they last gave). Clears once a write reaches the file.
+    bool SavingHeld() const;
 
     // Called after every write above has committed (not after a failed one): a backend whose file
     // system only keeps what is copied out (a web browser's storage) copies it out then.

@@ -3,7 +3,10 @@
 // count-up over physics steps.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "economy/CoinsManager.h"
@@ -16,6 +19,7 @@
 #include "platform/Random.h"
 #include "platform/SceneData.h"
 #include "platform/UI.h"
+#include "support/FaultyVfs.h"
 
 using namespace Platform;
 using KestrelCore::Menu::PageController;
@@ -37,6 +41,8 @@ const char* kScene = R"({"objects": [
         {"type": "WinPage", "fields": {"type": "WiningPage", "coinsText": "Menu/Win/CoinsText"}}],
       "children": [{"name": "CoinsText", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]},
      {"name": "Wallet", "components": [{"type": "CoinsManager", "fields": {"coinsText": "Menu/Wallet/Text"}}],
+      "children": [{"name": "Text", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]},
+     {"name": "SaveNotice", "components": [{"type": "SaveNotice", "fields": {"notice": "Menu/SaveNotice/Text"}}],
       "children": [{"name": "Text", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]}]}]})";
 
 class Pages : public ::testing::Test {
@@ -124,6 +130,38 @@ TEST_F(Pages, AnimateCoinsCountsUpOverTwentyPhysicsSteps) {
     }
     EXPECT_EQ(win->CollectedCoins(), reward);
     EXPECT_EQ(CoinsManager::GetCoins(), reward);
+}
+
+// A disk that fails while the win page pays: the game plays on, the wallet shows the reward, and a
+// notice stays on screen for as long as progress cannot be saved; the next write that reaches the
+// file takes it away.
+TEST_F(Pages, ANoticeShowsWhileProgressCannotBeSaved) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sg-notice-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    TestSupport::FaultyVfs disk;
+    engine.SetPrefs(PrefsStore::Open(dir / "prefs.sqlite3"));
+    Start();
+    EXPECT_FALSE(Obj("SaveNotice/Text").ActiveSelf()) << "nothing to tell";
+
+    disk.failWrites = -1;
+    Show(PageType::WiningPage);
+    const int reward = Obj("Win").GetComponent<WinPage>()->CollectedCoins();
+    for (int i = 0; i < 30; ++i) engine.Frame(kDt);
+    EXPECT_EQ(Prefs::GetInt(Key::Coins), reward) << "the game plays on with the reward";
+    EXPECT_TRUE(Obj("SaveNotice/Text").ActiveSelf());
+    Hide(PageType::WiningPage);
+    for (int i = 0; i < 30; ++i) engine.Frame(kDt);
+    EXPECT_TRUE(Obj("SaveNotice/Text").ActiveSelf()) << "until a write succeeds";
+
+    disk.Heal();
+    Prefs::SetInt(Key::CurrentSkin, 1);
+    engine.Frame(kDt);
+    EXPECT_FALSE(Obj("SaveNotice/Text").ActiveSelf());
+    engine.SetPrefs(PrefsStore::InMemory());
+    EXPECT_EQ(PrefsStore::Open(dir / "prefs.sqlite3")->GetInt(Key::Coins), reward);
+    fs::remove_all(dir);
 }
 
 }  // namespace

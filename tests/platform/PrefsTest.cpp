@@ -28,6 +28,7 @@
 #include "platform/DataDir.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "support/FaultyVfs.h"
 
 namespace {
 
@@ -673,6 +674,84 @@ TEST(PrefsStore, AStoreThatCannotBeWrittenIsFoundAtOpenAndAWriteFailingInPlayIsK
     EXPECT_EQ(reopened->GetInt("coins"), 355) << "the kept change applied on top of the other process's";
     EXPECT_EQ(reopened->GetInt("levelUi"), 2);
     EXPECT_EQ(reopened->GetInt("currentSkin"), 1);
+}
+
+bool Warned(const Platform::LogCapture& log, const std::string& text) {
+    for (const Platform::LogLine& line : log->lines)
+        if (line.level == Platform::LogLevel::Warning && line.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A read failing during play (an I/O error, seen when another copy of the game has committed) is
+// tried once more on a fresh connection. When that fails too, play goes on with what reads last
+// gave, with a warning, and progress is held (SavingHeld) rather than written over the store with
+// defaults; once reads work again the held win is written on top of the other copy's.
+TEST(PrefsStore, AFailingReadIsTriedAgainThenPlaysOnWithWhatItLastRead) {
+    struct Case {
+        const char* name;
+        int failReads;
+        bool recovers;
+    };
+    for (const Case& c : {Case{"one failing read", 1, true}, Case{"reads failing for good", -1, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.Path() / "prefs.sqlite3";
+        TestSupport::FaultyVfs vfs;
+        auto store = PrefsStore::Open(file);
+        store->SetInt("coins", 100);
+        EXPECT_EQ(store->GetInt("coins"), 100);
+        PrefsStore::Open(file)->Commit(PrefsStore::Batch().AddInt("coins", 50).SetInt("levelUi", 2));
+
+        Platform::LogCapture log;
+        vfs.failReads = c.failReads;
+        EXPECT_EQ(store->GetInt("coins"), c.recovers ? 150 : 100);
+        EXPECT_EQ(store->GetInt("levelUi", 1), c.recovers ? 2 : 1);
+        EXPECT_EQ(store->SavingHeld(), !c.recovers);
+        EXPECT_EQ(Warned(log, file.string() + ": read failed"), !c.recovers)
+            << (log->lines.empty() ? "" : log->lines[0].text);
+        EXPECT_EQ(store->CommitOrKeep(PrefsStore::Batch().AddInt("coins", 10)), c.recovers);
+        EXPECT_EQ(store->GetInt("coins"), c.recovers ? 160 : 110);
+
+        vfs.Heal();
+        EXPECT_EQ(store->GetInt("coins"), 160);
+        EXPECT_TRUE(store->CommitOrKeep(PrefsStore::Batch().SetInt("currentSkin", 1)));
+        EXPECT_FALSE(store->SavingHeld());
+        store.reset();
+        auto reopened = PrefsStore::Open(file, PrefsStore::Access::Read);
+        EXPECT_EQ(reopened->GetInt("coins"), 160);
+        EXPECT_EQ(reopened->GetInt("levelUi"), 2);
+    }
+}
+
+// A disk that fails during play: every write held in memory (and SavingHeld) until one goes
+// through. A commit whose data reached the file and only its sync failed is not reported as lost
+// at exit: the next start finds it there.
+TEST(PrefsStore, AFailingDiskHoldsProgressAndAnUnconfirmedWriteIsNotCalledLost) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    TestSupport::FaultyVfs vfs;
+    {
+        auto store = PrefsStore::Open(file);
+        store->SetInt("coins", 100);
+        vfs.failWrites = -1;
+        EXPECT_FALSE(store->CommitOrKeep(PrefsStore::Batch().AddInt("coins", 20)));
+        EXPECT_TRUE(store->SavingHeld());
+        vfs.Heal();
+        EXPECT_TRUE(store->CommitOrKeep(PrefsStore::Batch().SetInt("levelUi", 2)));
+        EXPECT_FALSE(store->SavingHeld()) << "a write went through";
+
+        vfs.failSyncs = -1;
+        EXPECT_FALSE(store->CommitOrKeep(PrefsStore::Batch().AddInt("coins", 5)));
+        EXPECT_TRUE(store->SavingHeld());
+        Platform::LogCapture log;
+        store.reset();
+        EXPECT_FALSE(Warned(log, "lost")) << log->lines.back().text;
+        EXPECT_TRUE(Warned(log, "did not confirm"));
+    }
+    vfs.Heal();
+    auto reopened = PrefsStore::Open(file, PrefsStore::Access::Read);
+    EXPECT_EQ(reopened->GetInt("coins"), 125);
+    EXPECT_EQ(reopened->GetInt("levelUi"), 2);
 }
 
 TEST(PrefsStore, CountersChangeInsideTheTransaction) {
