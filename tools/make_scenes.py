@@ -504,13 +504,20 @@ def StartScene():
     for track in audio["components"][0]["fields"]["tracks"]:
         track["audio"] = [a for a in track["audio"] if a["clip"]]
 
+    # Shown while progress cannot be saved (a failing or full disk): over every page, the loading
+    # page too, below the wallet's row.
+    save_notice = O("SaveNotice", (0, 770, 0), [C("RectTransform", sizeDelta=[900, 70]),
+                                               C("SaveNotice", notice="Menu/SaveNotice/Notice")], [
+        Img("Notice", (0, 0), (900, 70), "panel_dark.png", (1, 1, 1, 0.85), active=False, children=[
+            Label("Text", (0, 0), (880, 64), "PROGRESS CANNOT BE SAVED RIGHT NOW", 34, "#ffd24d")]),
+    ])
     menu = O("Menu", comps=[
         # Expand: the whole 1080 x 1920 reference stays on screen at any aspect ratio (the top row
         # and the bottom tabs on a 3:4 screen as on a 9:16 one), the margin on the longer side.
         C("Canvas", referenceResolution=[1080, 1920], screenMatchMode="Expand", sortingOrder=20),
         C("PageController", debug=False, entryPage="MainMenuPage",
           pages=["Menu/Loading", "Menu/MainMenu", "Menu/Play", "Menu/Lose", "Menu/Win"]),
-    ], children=[main_menu, play, lose, win, wallet, loading, audio])
+    ], children=[main_menu, play, lose, win, wallet, loading, audio, save_notice])
     return {"objects": [
         menu,
         O("SceneController", comps=[C("SceneController", debug=False)]),
