@@ -36,7 +36,9 @@ GRACE = 1.0          # a red phase shows this long before the runner is watched
 GUN_HEIGHT = 12.0    # the guns' height on their towers beside the board
 
 # ---- the skins of the shop, one runner model each ----------------------------------------------
-SKIN_COLOURS = ["#2ecc5f", "#e84545", "#3b8bea", "#ffc21a", "#9a5cd6", "#ff8a1f", "#1fc7b4", "#f06bb0"]
+# Skin 0, a first start's, is far in hue from the crowd's green ("#1f8f6a"), so the runner stands
+# out among the contestants from the first second.
+SKIN_COLOURS = ["#ff3d7f", "#e84545", "#3b8bea", "#ffc21a", "#9a5cd6", "#ff8a1f", "#1fc7b4", "#f06bb0"]
 SKIN_TRIMS = ["#ffffff", "#2b2b2b", "#ffd23f", "#3a2a1a", "#ffe066", "#2b4c7e", "#124f48", "#6a2c8c"]
 SKIN_PRICES = [0, 150, 300, 500, 750, 1000, 1500, 2000]
 SKIN_TONE = "#f2c9a0"
@@ -202,6 +204,13 @@ def RunnerTemplate():
     marker = Mesh("Marker", "Cone", "#ffe14d", (0, 1.15, 0), (0.25, 0.25, 0.25), rot=(180, 0, 0),
                   comps=[C("PositionAnimation", addToCurrentPosition=True, moveTo=[0, 0.15, 0], duration=0.5,
                            loops=-1, ease="InOutSine", loopType="Yoyo")])
+    # A bright ring on the track under the runner's feet, gently pulsing: no contestant has one, so
+    # the player's runner is found at a glance in the crowd. A dark rim keeps it clear of the sand.
+    ring = O("Ring", (0, 0.05, 0), comps=[
+        C("ScaleAnimation", scaleTo=[1.12, 1, 1.12], duration=0.6, loops=-1, ease="InOutSine", loopType="Yoyo")],
+        children=[Mesh("Rim", "Cylinder", "#3a2a1a", (0, 0, 0), (1.5, 0.01, 1.5)),
+                  Mesh("Band", "Cylinder", "#ffe14d", (0, 0.005, 0), (1.38, 0.01, 1.38)),
+                  Mesh("Inner", "Cylinder", "#e8d9b5", (0, 0.01, 0), (0.98, 0.01, 0.98))])
     arm = Armature("Runner", "#dddddd", "#30343a", {"Spine": [O("Skins", children=skins)], "Head": [marker]})
     return O("Runner", tag="Player", comps=[
         C("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0], direction=1),
@@ -220,6 +229,7 @@ def RunnerTemplate():
           flashAlpha=0.55, flashSeconds=0.45, punchFieldOfView=38, punchSeconds=0.25, turnSeconds=0.5),
     ], children=[
         arm,
+        ring,
         O("HitSound", comps=[C("AudioSource", clip=sound("hit.ogg"), volume=0.9)]),
         O("FinishSound", comps=[C("AudioSource", clip=sound("whistle.ogg"), volume=0.8)]),
         Mesh("SpeedTrail", "Box", "#ffcc00", (0, 0.2, -0.45), (0.2, 0.06, 0.7), active=False),

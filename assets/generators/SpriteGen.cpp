@@ -402,7 +402,7 @@ std::vector<Sprite> AllSprites() {
     });
 
     // shop
-    const Rgba skins[8] = {Hex(0x2ECC5F), Hex(0xE84545), Hex(0x3B8BEA), Hex(0xFFC21A),
+    const Rgba skins[8] = {Hex(0xFF3D7F), Hex(0xE84545), Hex(0x3B8BEA), Hex(0xFFC21A),
                            Hex(0x9A5CD6), Hex(0xFF8A1F), Hex(0x1FC7B4), Hex(0xF06BB0)};
     const Rgba trims[8] = {Hex(0xFFFFFF), Hex(0x2B2B2B), Hex(0xFFD23F), Hex(0x3A2A1A),
                            Hex(0xFFE066), Hex(0x2B4C7E), Hex(0x124F48), Hex(0x6A2C8C)};

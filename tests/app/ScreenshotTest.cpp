@@ -15,6 +15,8 @@
 
 #include "Pictures.h"
 #include "Replica.h"
+#include "contestants/Characters.h"
+#include "level/Key.h"
 #include "economy/Item.h"
 #include "level/LevelManager.h"
 #include "pages/MenuPage.h"
@@ -240,6 +242,59 @@ TEST_F(ScreenshotTest, TheBoardIsGreenWhileGreenAndRedAfterTheGreenTime) {
         const auto reddish = [](Rgb c) { return c[0] > c[1] + 60 && c[0] > c[2] + 60; };
         if (green) EXPECT_LT(p.Share(leftEdge, reddish), 0.05) << leftEdge;
         else EXPECT_GT(p.Share(leftEdge, reddish), 0.7) << leftEdge;
+    }
+}
+
+// Half a second into a level, from the first one to the last (the largest crowd, the darkest sky),
+// the player's runner is told from the crowd at a glance: its shirt is of a hue no contestant
+// wears, and the ring under its feet is under no contestant's.
+TEST_F(ScreenshotTest, TheRunnerStandsOutFromTheCrowdAsALevelStarts) {
+    for (const int level : {1, 6}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::string data = "level" + std::to_string(level);
+        if (level != 1) {
+            fs::create_directories(dir / data);
+            PrefsStore::Open(dir / data / "prefs.sqlite3")->SetInt(Key::NextLevel, level);
+        }
+        Replica game(kSeed, true, level);
+        ASSERT_TRUE(game.PlayUntilTheLightRuns(20 * 60)) << "the bot never started the level";
+        ASSERT_TRUE(game.PlayUntil([&] { return !PageShowing(game.engine(), "Loading"); }, 20 * 60));
+        game.PlayTo(game.Frames() + 30);
+
+        const GameObject* runner = game.engine().FindWithTag("Player");
+        ASSERT_TRUE(runner);
+        const Rgb skin = game.SkinColour(0);
+        const Box back = game.RunnerBack();
+        const Transform* ring = runner->transform().Find("Ring");
+        ASSERT_TRUE(ring);
+        const Box underRunner = game.WorldBox(*ring, {-0.6f, 0.f, -0.6f}, {0.6f, 0.f, 0.6f});
+        // The contestants next to the runner's lane, beside it, and where their backs and feet lie.
+        std::vector<std::pair<Box, Box>> crowd;
+        Rgb shirt{};
+        for (const Characters* c : game.engine().FindObjectsOfType<Characters>()) {
+            const Transform& t = c->transform();
+            const Vec3 d = t.Position() - runner->transform().Position();
+            if (std::abs(t.Position().x) > 2.f || std::abs(d.z) > 2.5f) continue;
+            const Transform* torso = t.Find("Armature/Spine/Mesh");
+            ASSERT_TRUE(torso);
+            shirt = ToRgb(torso->gameObject().GetComponent<MeshRenderer>()->color);
+            crowd.push_back({game.WorldBox(*torso, {-0.35f, -0.35f, -0.5f}, {0.35f, 0.35f, -0.5f}),
+                             game.WorldBox(t, {-0.6f, 0.05f, -0.6f}, {0.6f, 0.05f, 0.6f})});
+        }
+        ASSERT_GE(crowd.size(), 2u) << "no contestant beside the runner";
+
+        const Picture p = Shoot(data, game.Frames(), true, data);
+        const auto ofSkin = [&](Rgb c) { return HueOf(c, skin, 0.97); };
+        const auto ofShirt = [&](Rgb c) { return HueOf(c, shirt, 0.97); };
+        const auto ringYellow = [](Rgb c) { return c[0] > 180 && c[1] > 160 && c[2] < 120; };
+        EXPECT_GT(p.Share(back, ofSkin), 0.4) << back;
+        EXPECT_LT(p.Share(back, ofShirt), 0.05) << back;
+        EXPECT_GT(p.Share(underRunner, ringYellow), 0.12) << underRunner;
+        for (const auto& [torso, feet] : crowd) {
+            EXPECT_GT(p.Share(torso, ofShirt), 0.3) << torso;
+            EXPECT_LT(p.Share(torso, ofSkin), 0.02) << torso;
+            EXPECT_LT(p.Share(feet, ringYellow), 0.02) << feet;
+        }
     }
 }
 
