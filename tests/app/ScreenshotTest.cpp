@@ -159,13 +159,19 @@ TEST_F(ScreenshotTest, TheTopRowAndTheBottomTabsAreOnScreenFromNineBySixteenToTh
     for (const auto& [width, height] : {std::pair{540, 960}, {540, 817}, {600, 800}}) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         SCOPED_TRACE(size);
+        // The size given with no engine running is the one every later engine starts with: it is
+        // put back once the replica is gone, so the tests after this one see the usual screen.
         Screen::SetSize(width, height);
-        Replica game(kSeed, false);
-        game.PlayTo(kMenuFrames);
-        const Box wallet = game.UiBox("Menu/Wallet"), coin = game.UiBox("Menu/Wallet/Icon");
-        const Box settings = game.UiBox("Menu/MainMenu/Settings/SettingsButton");
-        const Box shop = game.UiBox("Menu/MainMenu/BottomTabs/ShopTab");
-        const Box home = game.UiBox("Menu/MainMenu/BottomTabs/HomeTab");
+        Box wallet, coin, settings, shop, home;
+        {
+            Replica game(kSeed, false);
+            game.PlayTo(kMenuFrames);
+            wallet = game.UiBox("Menu/Wallet");
+            coin = game.UiBox("Menu/Wallet/Icon");
+            settings = game.UiBox("Menu/MainMenu/Settings/SettingsButton");
+            shop = game.UiBox("Menu/MainMenu/BottomTabs/ShopTab");
+            home = game.UiBox("Menu/MainMenu/BottomTabs/HomeTab");
+        }
         Screen::SetSize(540, 960);
         for (const Box& b : {wallet, settings, shop, home}) {
             EXPECT_GE(b.x0, 0) << b;
