@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
+#include "level/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Registry.h"
@@ -25,7 +27,15 @@ const std::string LevelProgress::RL = "ReachLevelInGroup";
 const std::string LevelProgress::PROGRESS = "progress";
 
 void LevelProgress::Awake() {
-    if (!instance) instance = this;
+    if (!instance) {
+        instance = this;
+        GameController::alsoOnWin = [](PrefsStore::Batch& batch) {
+            LevelProgress* bar = instance.Get();
+            if (!bar) return;
+            AddStep(batch, bar->HolderCount(), bar->m_Interval);
+            bar->m_StepStored = true;
+        };
+    }
     Load();
     SetLevelsNumber();
     SetLevelsHolder();
@@ -34,12 +44,9 @@ void LevelProgress::Awake() {
 
 void LevelProgress::OnApplicationQuit() { Save(); }
 
-void LevelProgress::SetLevelProgress() {
-    // The whole step is one commit made from the stored values, so that a crash cannot leave the
-    // three counters out of step and another copy of the game advancing the bar is not undone.
-    const int32_t holders = HolderCount();
-    const float interval = m_Interval;
-    PrefsStore::Batch batch;
+void LevelProgress::AddStep(PrefsStore::Batch& batch, int32_t holders, float interval) {
+    // The whole step is made from the stored values inside the commit, so that a crash cannot leave
+    // the three counters out of step and another copy of the game advancing the bar is not undone.
     batch.Update([holders, interval](PrefsStore::Entries& e) {
         int32_t first = e.GetInt(FLIG, 1);
         int32_t reached = SaturatedAdd(e.GetInt(RL, 1), 1);
@@ -57,7 +64,14 @@ void LevelProgress::SetLevelProgress() {
         e.SetFloat(PROGRESS, progress);
         return true;
     });
-    Prefs::Commit(batch);
+}
+
+void LevelProgress::SetLevelProgress() {
+    if (!std::exchange(m_StepStored, false)) {
+        PrefsStore::Batch batch;
+        AddStep(batch, HolderCount(), m_Interval);
+        Prefs::Commit(batch);
+    }
 
     const int32_t groupBefore = m_FirstLevelInGroup;
     Load();

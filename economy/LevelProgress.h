@@ -11,6 +11,7 @@
 #include "platform/Component.h"
 #include "platform/Graphics.h"
 #include "platform/Handle.h"
+#include "platform/Prefs.h"
 
 class LevelProgress : public Platform::Component {
 public:
@@ -31,7 +32,9 @@ public:
     static const std::string RL;
     static const std::string PROGRESS;
 
-    // Counts one more level as reached and updates the bar; bound in scene data.
+    // Counts one more level as reached and updates the bar; bound in scene data (the win page's
+    // continue). A level won while the bar is live has had its step stored with the win's counters
+    // already (see GameController::alsoOnWin): then this only shows it.
     void SetLevelProgress();
 
     void Awake() override;
@@ -44,6 +47,8 @@ public:
     int32_t i = 0;  // holder position in the loops; no meaning between operations
 
 private:
+    // Adds the step of one more level reached, made from the stored values, to `batch`.
+    static void AddStep(Platform::PrefsStore::Batch& batch, int32_t holders, float interval);
     void Load();
     void Save();
     void SetLevelsNumber();
@@ -56,4 +61,6 @@ private:
     int32_t m_FirstLevelInGroup = 1;
     int32_t m_ReachLevelInGroup = 1;
     float m_Progress = 0.f;
+    // A win has stored this level's step with its counters; the next SetLevelProgress shows it.
+    bool m_StepStored = false;
 };

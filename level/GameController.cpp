@@ -18,6 +18,7 @@ using KestrelCore::Menu::PageController;
 using KestrelCore::Menu::PageType;
 
 Ref<GameController> GameController::instance;
+std::function<void(PrefsStore::Batch&)> GameController::alsoOnWin;
 
 namespace {
 // The reward of a win: 120 to 323 coins.
@@ -74,6 +75,7 @@ void GameController::StoreWin() {
          })
         .AddInt(Key::LevelUI, 1, 1)
         .AddInt(Key::Coins, reward, 0);
+    if (alsoOnWin) alsoOnWin(batch);
     Prefs::Commit(batch);
     m_NextLevel = StoredNextLevel();
     levelUI = Prefs::GetInt(Key::LevelUI, 1);

@@ -3,10 +3,12 @@
 // cycle catching the runner, or the clock running out) and of the win (the runner at the finish
 // line, or the play page's skip button), turns the outcome into the next page, and keeps the two
 // level counters that survive between runs.
+#include <functional>
 #include <optional>
 
 #include "platform/Component.h"
 #include "platform/Handle.h"
+#include "platform/Prefs.h"
 #include "platform/Sequence.h"
 
 class Timer;
@@ -30,6 +32,10 @@ public:
     Platform::Ref<PlayerControlle> player;
     // The page controller's single instance, taken before the first frame; may be absent.
     Platform::Ref<KestrelCore::Menu::PageController> pageController;
+    // Steps that belong to every win and commit with its counters and reward (the level progress
+    // bar's step), so that a crash before the win page's continue loses none of them. Set by the
+    // part of the game that keeps those counters; empty when there is none.
+    static std::function<void(Platform::PrefsStore::Batch&)> alsoOnWin;
 
 private:
     int m_NextLevel = 1;

@@ -145,11 +145,11 @@ void ExpectConsistent(const Tally& before, const Tally& after, const std::vector
         EXPECT_TRUE(extra >= 120 && extra <= 323) << "the unprinted win paid " << extra;
     }
     EXPECT_EQ(after.nextLevel, (before.nextLevel - 1 + wins) % levels + 1);
-    // Continue counts a level on the bar, then writes its analytics line.
+    // The bar's step commits with the win; continue then writes the analytics line.
     const int counted = after.barLevels - before.barLevels;
     const int finished = static_cast<int>(after.finished.size() - before.finished.size());
     EXPECT_TRUE(counted == finished || counted == finished + 1) << counted << " counted, " << finished << " finished";
-    EXPECT_TRUE(counted == wins || counted + 1 == wins) << counted << " counted, " << wins << " won";
+    EXPECT_EQ(counted, wins) << "levels counted on the bar";
     for (int i = 0; i < finished && i < reported; ++i)
         EXPECT_EQ(after.finished[before.finished.size() + i], printed[i]) << "analytics line " << i;
 }

@@ -11,10 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "economy/LevelProgress.h"
+#include "level/GameController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneData.h"
 #include "platform/UI.h"
+#include "timers/Timer.h"
 
 using namespace Platform;
 using nlohmann::json;
@@ -105,6 +107,27 @@ TEST_F(LevelProgressTest, AFirstStartShowsTheFirstGroupWithOnlyTheFirstHolderUnl
     EXPECT_FALSE(Prefs::HasKey("FirstLevelInGroup"));
     engine.Quit();
     ExpectStored(1, 1, 0.f);
+}
+
+// A win stores the bar's step in the commit of its counters and reward, so a crash before the win
+// page's continue loses none of it; that continue then shows the step and counts nothing more.
+TEST_F(LevelProgressTest, AWinStoresItsStepWithItsCountersAndContinueOnlyShowsIt) {
+    Load(5);
+    auto* timer = engine.CreateObject("Clock").AddComponent<Timer>();
+    auto* game = engine.CreateObject("Game").AddComponent<GameController>();
+    game->timer = timer;
+    engine.Frame(1.0 / 60.0);
+    game->PlayerWin();
+    for (int i = 0; i < 65; ++i) engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(Prefs::GetInt("levelUi"), 2);
+    ExpectStored(1, 2, 0.25f);
+    EXPECT_FLOAT_EQ(Fill(), 0.f) << "shown at continue";
+    bar->SetLevelProgress();
+    ExpectStored(1, 2, 0.25f);
+    EXPECT_FLOAT_EQ(Fill(), 0.25f);
+    ExpectUnlockedPrefix(2);
+    bar->SetLevelProgress();  // with no win before it: counts, as bound
+    ExpectStored(1, 3, 0.5f);
 }
 
 TEST_F(LevelProgressTest, EachLevelUnlocksTheNextHolderAndTheGroupMovesOnPastTheLast) {
