@@ -237,27 +237,57 @@ void Validate(sqlite3* db, const std::string& name) {
     if (verdict != "ok") Fail(name, "damaged (integrity check: " + verdict + ")", Kind::Damaged);
 }
 
+std::uint32_t BigEndian32(const unsigned char* at) {
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+}
+
 // The first bytes of a non-empty file, before SQLite opens it: it must be an SQLite file, and one
-// whose header carries our id. Anything else is left alone.
-void CheckHeader(const fs::path& file, const std::string& name) {
+// whose header carries our id. Anything else is left alone. The fields SQLite would answer with
+// "read-only" or "unsupported file format" are checked here, so that such damage is called damage
+// (and repaired) rather than a store that cannot be written. Without a write-ahead log that could
+// hold the rest, the file must also hold whole pages, all those its header counts: SQLite reads
+// missing bytes at the end as zeros, and a store cut short by a few bytes would pass its checks.
+void CheckHeader(const fs::path& file, const std::string& name, bool walHoldsFrames) {
     std::FILE* handle = std::fopen(file.c_str(), "rb");
     if (!handle) Fail(name, std::string("cannot read: ") + std::strerror(errno));
     unsigned char header[kHeaderSize];
     const std::size_t got = std::fread(header, 1, sizeof header, handle);
     const bool readError = std::ferror(handle) != 0;
     const int readErrno = errno;
+    struct stat st {};
+    const bool sized = ::fstat(::fileno(handle), &st) == 0;
     std::fclose(handle);
     if (readError) Fail(name, std::string("cannot read: ") + std::strerror(readErrno));
     if (got < kHeaderSize || std::string_view(reinterpret_cast<const char*>(header), kSqliteMagic.size()) != kSqliteMagic)
         Fail(name, "file is not a database", Kind::Damaged);
-    const auto appId = static_cast<std::int32_t>(
-        (std::uint32_t{header[kAppIdOffset]} << 24) | (std::uint32_t{header[kAppIdOffset + 1]} << 16) |
-        (std::uint32_t{header[kAppIdOffset + 2]} << 8) | std::uint32_t{header[kAppIdOffset + 3]});
+    const auto appId = static_cast<std::int32_t>(BigEndian32(header + kAppIdOffset));
     if (appId != PrefsStore::ApplicationId) {
         Fail(name,
              "not a prefs store (application_id is " + Hex32(appId) + ", expected " +
                  Hex32(PrefsStore::ApplicationId) + ")",
              Kind::Damaged);
+    }
+    const std::uint32_t pageField = (std::uint32_t{header[16]} << 8) | header[17];
+    const std::uint32_t pageSize = pageField == 1 ? 65536u : pageField;
+    const bool pageSizeOk = pageSize >= 512 && (pageSize & (pageSize - 1)) == 0;
+    const bool versionsOk = (header[18] == 1 || header[18] == 2) && (header[19] == 1 || header[19] == 2);
+    const bool fractionsOk = header[21] == 64 && header[22] == 32 && header[23] == 32;
+    const std::uint32_t schemaFormat = BigEndian32(header + 44);
+    const std::uint32_t encoding = BigEndian32(header + 56);
+    if (!pageSizeOk || !versionsOk || !fractionsOk || schemaFormat < 1 || schemaFormat > 4 || encoding < 1 ||
+        encoding > 3)
+        Fail(name, "damaged (its header is not one SQLite writes)", Kind::Damaged);
+    if (sized && !walHoldsFrames) {
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        // The page count in the header is valid while its change counter matches the version it
+        // was written for.
+        const std::uint32_t counted =
+            BigEndian32(header + 24) == BigEndian32(header + 92) ? BigEndian32(header + 28) : 0;
+        if (size % pageSize != 0 || size < std::uint64_t{counted} * pageSize)
+            Fail(name,
+                 "damaged (" + std::to_string(size) + " bytes is not the whole pages of " + std::to_string(pageSize) +
+                     " bytes its header counts)",
+                 Kind::Damaged);
     }
 }
 
@@ -838,7 +868,9 @@ std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::
     // half-written, its header too; SQLite rolls it back on the first read, and the file is looked
     // at after that.
     const bool maybeHotJournal = before[2];
-    if (!maybeHotJournal) CheckHeader(file, name);
+    struct stat wal {};
+    const bool walHoldsFrames = ::lstat(Sidecar(file, "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    if (!maybeHotJournal) CheckHeader(file, name, walHoldsFrames);
 
     OpenConnection(impl->conn, name, file.c_str(), SQLITE_OPEN_READWRITE);
     sqlite3* db = impl->conn.db;
@@ -855,8 +887,18 @@ std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::
             foundEmpty = true;
             return nullptr;
         }
-        if (maybeHotJournal) CheckHeader(file, name);
+        if (maybeHotJournal) CheckHeader(file, name, walHoldsFrames);
         Validate(db, name);
+    } catch (const PrefsError& e) {
+        // SQLite's own refusals of the file's content (a format it does not know, a schema it
+        // cannot parse) are damage, for a repair to move aside; not a store that cannot be used.
+        const int primary = sqlite3_errcode(db) & 0xff;
+        const bool malformed = e.kind() == Kind::Failed &&
+                               (primary == SQLITE_ERROR || primary == SQLITE_SCHEMA || primary == SQLITE_FORMAT);
+        impl->conn.Close();
+        RemoveCreatedSidecars(file, before);
+        if (malformed) throw PrefsError(e.what(), Kind::Damaged);
+        throw;
     } catch (...) {
         impl->conn.Close();
         RemoveCreatedSidecars(file, before);

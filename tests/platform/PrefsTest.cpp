@@ -499,15 +499,32 @@ TEST(PrefsStore, ADamagedStoreIsRefusedWholeAndLeftAsItWas) {
     ASSERT_GE(good.size(), 8192u);
     const fs::path file = dir.Path() / "prefs.sqlite3";
 
-    // The plain cases first: cut short, a page zeroed, a b-tree page header broken.
+    // The plain cases first: cut short, a page zeroed, a b-tree page header broken, one header byte
+    // SQLite would answer with "read-only" or "unsupported file format". Each is refused as damage,
+    // and a repair moves it aside.
+    const auto withByte = [&good](std::size_t at, char value) {
+        std::string bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
     const std::vector<std::pair<const char*, std::string>> plain{
         {"cut to 6000 bytes", good.substr(0, 6000)},
+        {"cut by 1 byte", good.substr(0, good.size() - 1)},
+        {"cut by 9 bytes", good.substr(0, good.size() - 9)},
         {"second page zeroed", good.substr(0, 4096) + std::string(4096, '\0') + good.substr(8192)},
         {"second page's header broken", good.substr(0, 4096) + "\x07" + good.substr(4097)},
+        {"write version at 18", withByte(18, '\x03')},
+        {"read version at 19", withByte(19, '\x07')},
+        {"schema format at 44", withByte(44, '\x01')},
+        {"schema format at 47", withByte(47, '\x09')},
     };
     for (const auto& [what, bytes] : plain) {
         WriteBytes(file, bytes);
         ExpectRefusedUntouched(file, what);
+        const auto repaired = PrefsStore::Repair(file);
+        ASSERT_TRUE(repaired.movedTo) << what;
+        EXPECT_EQ(ReadBytes(*repaired.movedTo), bytes) << what;
+        fs::remove(*repaired.movedTo);
     }
 
     // A corpus of random damage: whatever SQLite's integrity check finds fault with is refused,
