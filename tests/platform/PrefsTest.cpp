@@ -808,19 +808,25 @@ TEST(PrefsStore, CountersChangeInsideTheTransaction) {
     EXPECT_EQ(a->GetInt("coins"), std::numeric_limits<int>::max());
 }
 
-// A process buying one offer after another is SIGKILLed at random moments: every offer the store
-// holds as owned was paid for, and no coin went without its offer.
+// A process buying one offer after another is SIGKILLed at random points of its purchases: every
+// offer the store holds as owned was paid for, no coin went without its offer, and every purchase
+// the buyer saw committed is there. The buyer reports each commit through a pipe, and the kill
+// comes after a random number of them (not after a stretch of wall time, which a busy machine
+// may spend on anything else).
 TEST(PrefsStore, APurchaseKilledAnywhereIsWhollyInOrWhollyOut) {
     TempDir dir;
     const fs::path file = dir.Path() / "prefs.sqlite3";
     constexpr int kStart = 1000000, kPrice = 150;
     PrefsStore::Open(file)->SetInt("coins", kStart);
     std::mt19937 random(77);
-    int bought = 0;
+    int reported = 0;
     for (int kill = 0; kill < 20; ++kill) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(pipeFds[0]);
             auto store = PrefsStore::Open(file);
             for (int offer = 0;; ++offer) {
                 const std::string key = std::to_string(kill) + "Item" + std::to_string(offer);
@@ -833,17 +839,24 @@ TEST(PrefsStore, APurchaseKilledAnywhereIsWhollyInOrWhollyOut) {
                         })
                     .SetInt(key, 1);
                 store->Commit(purchase);
+                if (::write(pipeFds[1], "b", 1) != 1) ::_exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+        ::close(pipeFds[1]);
+        const int commits = 1 + static_cast<int>(random() % 4);
+        int seen = 0;
+        char byte;
+        while (seen < commits && ::read(pipeFds[0], &byte, 1) == 1) ++seen;
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        ::close(pipeFds[0]);
+        ASSERT_EQ(seen, commits) << "the buyer died on its own";
+        reported += seen;
         auto store = PrefsStore::Open(file);  // opens after every kill
         const int owned = static_cast<int>(store->Keys().size()) - 1;
         EXPECT_EQ(store->GetInt("coins") + owned * kPrice, kStart) << "after kill " << kill;
-        bought = owned;
+        EXPECT_GE(owned, reported) << "a purchase reported as committed is missing, after kill " << kill;
     }
-    EXPECT_GT(bought, 20) << "the kills came while offers were being bought";
 }
 
 TEST(PrefsStore, IntegersPastThirtyTwoBitsReadAsTheNearestEndWithAWarning) {
