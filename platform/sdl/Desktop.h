@@ -48,6 +48,19 @@ private:
 // machine's rate, to try the game at) holds longer frames still.
 double FrameHoldSeconds(int targetFrameRate, int refreshRate, double minFrameSeconds);
 
+// The part of a hold that watches the clock instead of sleeping: a sleep may overshoot by the
+// scheduler's slack (tens of microseconds), so the last fraction of a millisecond is not slept.
+inline constexpr double kHoldWatchSeconds = 2e-4;
+
+// Waits until `now()` (seconds) reads `deadline`: sleeps (`sleep(seconds)`) for all of the wait
+// but its last kHoldWatchSeconds, again if woken early, and only watches the clock for that last
+// part, so a held frame costs a few clock reads, not a core spinning on the clock.
+template <class Now, class Sleep>
+void HoldUntil(double deadline, Now&& now, Sleep&& sleep) {
+    for (double left = deadline - now(); left > 0.0; left = deadline - now())
+        if (left > kHoldWatchSeconds) sleep(left - kHoldWatchSeconds);
+}
+
 class Desktop {
 public:
     // Opens the window and sets up drawing; null with `reason` when either fails.

@@ -1,6 +1,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/Audio.h"
@@ -59,10 +61,9 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
         // Hold the frame to its rate, then measure it whole.
         const double target = FrameHoldSeconds(engine.targetFrameRate, refreshRate, minFrameSeconds);
         if (target > 0.0) {
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
-            if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
-            while (static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency < target) {
-            }
+            HoldUntil(
+                target, [&] { return static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency; },
+                [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         delta = std::max(static_cast<double>(now - last) / frequency, 1e-6);

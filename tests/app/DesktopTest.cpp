@@ -448,6 +448,33 @@ TEST(FrameHoldTest, TheDisplaysRateATargetOrASlowMachinesRate) {
             << "target " << c.target << ", display " << c.refresh << " Hz, min " << c.minFrame;
 }
 
+// A held frame sleeps all but the last fraction of a millisecond of its wait, however the wait
+// falls against whole milliseconds and however much a sleep overshoots, and it never ends early.
+// The fake clock costs a microsecond a read, so watching the clock shows as time spent reading.
+TEST(FrameHoldTest, SleepsAllButTheLastFractionOfAMillisecond) {
+    struct Case {
+        double wait, overshoot;  // seconds
+    } cases[] = {{0.0109, 0.0}, {0.0109, 8e-5}, {0.0161, 0.003}, {1e-4, 0.0}, {-0.001, 0.0}, {0.0, 0.0}};
+    for (const Case& c : cases) {
+        double clock = 1.0, watched = 0.0;
+        const double deadline = clock + c.wait;
+        HoldUntil(
+            deadline,
+            [&] {
+                const double t = clock;
+                clock += 1e-6;
+                watched += 1e-6;
+                return t;
+            },
+            [&](double seconds) {
+                ASSERT_GT(seconds, 0.0);
+                clock += seconds + c.overshoot;
+            });
+        EXPECT_GE(clock, deadline) << "wait " << c.wait << " s, overshoot " << c.overshoot << " s";
+        EXPECT_LE(watched, kHoldWatchSeconds + 3e-6) << "wait " << c.wait << " s, overshoot " << c.overshoot << " s";
+    }
+}
+
 TEST(FrameTimesTest, PercentilesLongestAndFramesOverABudget) {
     FrameTimes times;
     EXPECT_EQ(times.Percentile(0.5), 0.0);
