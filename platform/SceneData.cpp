@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/Engine.h"
@@ -728,6 +729,42 @@ std::string SceneLibrary::ReadText(const std::string& path) const {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::vector<std::string> SceneLibrary::NamedFiles(const std::string& folder, const std::string& extension) const {
+    const auto endsWith = [](const std::string& s, std::string_view end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    std::set<std::string> named, read;
+    std::vector<std::string> toRead;
+    for (const std::string& name : m_scenes) toRead.push_back("scenes/" + name + ".json");
+    const std::string prefix = folder + "/";
+    while (!toRead.empty()) {
+        const std::string file = std::move(toRead.back());
+        toRead.pop_back();
+        if (!read.insert(file).second) continue;
+        json doc;
+        try {
+            doc = ParseJson(ReadText(file), ShownPath(file));
+        } catch (const SceneError&) {
+            continue;
+        }
+        std::vector<const json*> values{&doc};
+        while (!values.empty()) {
+            const json& v = *values.back();
+            values.pop_back();
+            if (v.is_structured()) {
+                for (const json& inner : v) values.push_back(&inner);
+            } else if (v.is_string()) {
+                const std::string& text = v.get_ref<const std::string&>();
+                if (text.compare(0, prefix.size(), prefix) == 0 && endsWith(text, extension) && Exists(text))
+                    named.insert(text);
+                else if (endsWith(text, ".json") && !read.count(text) && Exists(text))
+                    toRead.push_back(text);
+            }
+        }
+    }
+    return {named.begin(), named.end()};
 }
 
 std::string SceneLibrary::SceneName(int index) const {

@@ -70,6 +70,12 @@ public:
     // The objects and components a copy of a built template makes.
     long TemplateWeight(const std::string& path) const;
 
+    // The files of `folder` ending in `extension` that the build's scenes, and the templates they
+    // place (any file they name ending in ".json", followed), name as a text value anywhere:
+    // what a build can show of a folder of assets. Sorted; only files that exist. A scene or
+    // template that cannot be read or parsed is passed over (loading it reports it).
+    std::vector<std::string> NamedFiles(const std::string& folder, const std::string& extension) const;
+
     // Reads a file of the library as text; throws SceneError when missing.
     std::string ReadText(const std::string& path) const;
     bool Exists(const std::string& path) const;

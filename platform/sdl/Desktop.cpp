@@ -56,7 +56,9 @@ std::unique_ptr<Desktop> Desktop::Open(const WindowConfig& config, const std::fi
     // Opening the window (connecting to the display, loading the GL driver) keeps this thread
     // busy for most of the start: meanwhile other threads decode the sprites and find the font.
     GlRenderer::Prepared prepared;
-    prepared.sprites = std::make_unique<SpriteDecoder>(assetsDir);
+    // Only the sprites the scenes can show: the folder holds more. (Without threads nothing is
+    // decoded ahead; the renderer decodes each sprite when first drawn.)
+    if (kHasThreads) prepared.sprites = std::make_unique<SpriteDecoder>(assetsDir, SpriteDecoder::NamedByScenes(assetsDir));
     std::future<FontLookup> font = StartAside([] { return FindFont(); });
     d->m_window = SdlWindow::Open(config, reason);
     if (!d->m_window) return nullptr;

@@ -8,6 +8,11 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
+
+#if defined(__linux__)
+#include <malloc.h>  // malloc_trim
+#endif
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -220,6 +225,16 @@ void Upload(const SpriteDecoder::Image& image, unsigned& id, int& width, int& he
     UploadRgba(image.rgba.data(), image.width, image.height, image.width * 4, id, width, height);
 }
 
+// The decoded pixels of sprites uploaded this frame are freed by now (the driver keeps its own
+// copy), but the C library keeps large freed blocks for reuse, on the decoding threads' arenas
+// too, where nothing of the game will reuse them: hand their pages back to the system. Only in
+// frames that uploaded sprites (a scene's first frames), so it costs nothing in play.
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // FNV-1a over the text and its rendering parameters.
 uint64_t TextKey(const std::string& text, int pixels, FontStyle style, int wrap, int align) {
     uint64_t h = 1469598103934665603ull;
@@ -395,7 +410,10 @@ const GlRenderer::Texture* GlRenderer::SpriteTexture(const Sprite& sprite) {
         const std::filesystem::path file = m_assets / sprite.path;
         std::optional<SpriteDecoder::Image> image = m_decoder ? m_decoder->Take(sprite.path) : std::nullopt;
         if (!image) image = SpriteDecoder::Decode(file);
-        if (image->Ok()) Upload(*image, t.id, t.width, t.height);
+        if (image->Ok()) {
+            Upload(*image, t.id, t.width, t.height);
+            m_uploadedSprites = true;
+        }
         else Log::Warning("Renderer: cannot load sprite '" + file.string() + "' (" + image->error +
                           "), drawing a plain rectangle");
         it = m_sprites.emplace(sprite.path, t).first;
@@ -574,6 +592,16 @@ void GlRenderer::Render() {
 
     glBindVertexArray(0);
     if (m_frames % 60 == 0) EvictTexts();
+    if (std::exchange(m_uploadedSprites, false)) {
+        m_framesWithoutUploads = 0;
+        GiveBackFreedMemory();
+    } else if (m_decoder && ++m_framesWithoutUploads >= kDecodedAheadFrames) {
+        // The start is over (its scenes are drawn): what was decoded ahead and not drawn yet (the
+        // pages a player may never open) is not kept for the rest of the run; it is decoded when
+        // first drawn.
+        m_decoder.reset();
+        GiveBackFreedMemory();
+    }
 }
 
 void GlRenderer::DrawWorld(const Camera& camera) {

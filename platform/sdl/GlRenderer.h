@@ -162,6 +162,10 @@ private:
     std::filesystem::path m_assets;
     std::filesystem::path m_fontPath;
     bool m_fontMissing = false;
+    bool m_uploadedSprites = false;  // this frame: its decoded pixels are then given back
+    // Frames in a row that drew no new sprite; after kDecodedAheadFrames the decoder is dropped.
+    int m_framesWithoutUploads = 0;
+    static constexpr int kDecodedAheadFrames = 120;
     bool m_ttfReady = false;
     unsigned m_meshProgram = 0, m_quadProgram = 0, m_particleProgram = 0;
     // Uniform locations of the quad program, looked up once (it draws many quads a frame).

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/SceneData.h"
 #include "platform/Threads.h"
 
 // The decoder's own source (a system header: its warnings are not ours), PNG only, every function
@@ -90,28 +91,62 @@ SpriteDecoder::Image SpriteDecoder::DecodeBytes(std::string_view bytes) {
     return out;
 }
 
-SpriteDecoder::SpriteDecoder(const std::filesystem::path& assetsDir, const std::string& folder, unsigned workers) {
-    std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(assetsDir / folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".png" && it->is_regular_file(ec)) files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    for (const std::filesystem::path& f : files) {
-        m_index.emplace(folder + "/" + f.filename().string(), m_slots.size());
-        m_slots.push_back(std::make_unique<Slot>());
-        m_slots.back()->file = f;
-    }
-    if (!kHasThreads || m_slots.empty()) return;
+SpriteDecoder::Names SpriteDecoder::Folder(const std::filesystem::path& assetsDir, const std::string& folder) {
+    return [assetsDir, folder] {
+        std::error_code ec;
+        std::vector<std::string> names;
+        for (std::filesystem::directory_iterator it(assetsDir / folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".png" && it->is_regular_file(ec))
+                names.push_back(folder + "/" + it->path().filename().string());
+        return names;
+    };
+}
+
+SpriteDecoder::Names SpriteDecoder::NamedByScenes(const std::filesystem::path& assetsDir, const std::string& folder) {
+    return [assetsDir, folder] { return SceneLibrary::Open(assetsDir)->NamedFiles(folder, ".png"); };
+}
+
+SpriteDecoder::SpriteDecoder(const std::filesystem::path& assetsDir, const std::string& folder, unsigned workers)
+    : SpriteDecoder(assetsDir, Folder(assetsDir, folder), workers) {}
+
+SpriteDecoder::SpriteDecoder(const std::filesystem::path& assetsDir, Names names, unsigned workers)
+    : m_assets(assetsDir), m_names(std::move(names)) {
+    if (!kHasThreads) return;
     if (workers == kAutoWorkers) {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = AllowedCores();
         workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
     }
-    workers = std::min<unsigned>(workers, static_cast<unsigned>(m_slots.size()));
     try {
         for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
         // No threads to be had: what no worker decodes is decoded when asked for.
     }
+}
+
+void SpriteDecoder::List() {
+    std::call_once(m_listed, [this] {
+        std::vector<std::string> names;
+        try {
+            names = m_names();
+        } catch (const std::exception&) {
+            // Nothing listed: each sprite is decoded where it is asked for.
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string& name : names) {
+            std::error_code ec;
+            const std::filesystem::path file = m_assets / name;
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            m_index.emplace(name, m_slots.size());
+            m_slots.push_back(std::make_unique<Slot>());
+            m_slots.back()->file = file;
+        }
+    });
+}
+
+size_t SpriteDecoder::Files() {
+    List();
+    return m_slots.size();
 }
 
 SpriteDecoder::~SpriteDecoder() {
@@ -133,6 +168,7 @@ bool SpriteDecoder::DecodeIfWaiting(Slot& slot) {
 }
 
 void SpriteDecoder::Work() {
+    List();
     for (const std::unique_ptr<Slot>& slot : m_slots) {
         if (m_stop) return;
         DecodeIfWaiting(*slot);
@@ -140,6 +176,7 @@ void SpriteDecoder::Work() {
 }
 
 std::optional<SpriteDecoder::Image> SpriteDecoder::Take(const std::string& path) {
+    List();
     const auto it = m_index.find(path);
     if (it == m_index.end()) return std::nullopt;
     Slot& slot = *m_slots[it->second];

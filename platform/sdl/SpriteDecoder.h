@@ -1,15 +1,17 @@
 #pragma once
 // Sprite images decoded ahead of their first use. Decoding the PNG files is the larger part of
 // what the first frames spend on their sprites, and the start-up's main thread is busy meanwhile
-// opening the window and loading the GL driver while other cores idle: so every PNG file of the
-// sprites folder is decoded to RGBA on worker threads from the moment the decoder is made, and
-// the renderer only uploads. A sprite asked for before a worker has reached it is decoded on the
-// asking thread. Where the build has no threads (a web page) each is decoded when first asked for.
+// opening the window and loading the GL driver while other cores idle: so the sprites the game can
+// show (those its scenes and templates name) are decoded to RGBA on worker threads from the moment
+// the decoder is made, and the renderer only uploads. A sprite asked for before a worker has
+// reached it is decoded on the asking thread; one that was not listed is the caller's to decode.
+// Where the build has no threads (a web page) each is decoded when first asked for.
 // Decoding is stb_image's (Debian's libstb-dev) in every build and on every path, so a sprite is
 // the same pixels whichever thread or build decoded it.
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,10 +39,23 @@ public:
     // Decodes a PNG file's bytes; a side past 4096 pixels is refused.
     static Image DecodeBytes(std::string_view bytes);
 
-    static constexpr unsigned kAutoWorkers = ~0u;  // as many as the machine has cores to spare, at most 4
-    // Starts decoding every `*.png` file directly in `assetsDir`/`folder`, by name, on up to
-    // `workers` threads (0: none, each decoded when asked for, as in a web browser). A folder
-    // that is missing or unreadable prefetches nothing.
+    // As many workers as the cores this process may run on have to spare, at most 4.
+    static constexpr unsigned kAutoWorkers = ~0u;
+    // What to decode: paths relative to the assets folder, as scenes name sprites.
+    using Names = std::function<std::vector<std::string>()>;
+    // Every `*.png` file directly in `assetsDir`/`folder`; a missing or unreadable folder lists none.
+    static Names Folder(const std::filesystem::path& assetsDir, const std::string& folder = "sprites");
+    // The `*.png` files of `assetsDir`/`folder` that the build's scenes, and the templates they
+    // place, name (SceneLibrary::NamedFiles); none when the build list cannot be read (loading
+    // the scenes reports that).
+    static Names NamedByScenes(const std::filesystem::path& assetsDir, const std::string& folder = "sprites");
+
+    // Starts decoding the files `names` lists on up to `workers` threads (0: none, each decoded
+    // when asked for, as in a web browser). The list itself is made on the first worker (it may
+    // read the scenes), or when first asked for without workers; names that are no file of the
+    // assets folder are left out.
+    SpriteDecoder(const std::filesystem::path& assetsDir, Names names, unsigned workers = kAutoWorkers);
+    // Every `*.png` file of `folder` (Folder).
     explicit SpriteDecoder(const std::filesystem::path& assetsDir, const std::string& folder = "sprites",
                            unsigned workers = kAutoWorkers);
     // Stops the workers after the file each is on.
@@ -50,11 +65,11 @@ public:
 
     // The image of `path` (relative to the assets folder, as scenes name sprites), handed over:
     // the decoder keeps no copy. Waits while a worker decodes it; decodes it here when no worker
-    // has started on it. Nothing when `path` is not one of the prefetched files, or was taken.
+    // has started on it. Nothing when `path` is not one of the listed files, or was taken.
     std::optional<Image> Take(const std::string& path);
 
-    // Files prefetched, and of those decoded so far (by any thread), for tests.
-    size_t Files() const { return m_slots.size(); }
+    // Files listed (waiting for the list), and of those decoded so far (by any thread), for tests.
+    size_t Files();
     size_t Decoded() const { return m_decoded.load(); }
 
 private:
@@ -67,6 +82,12 @@ private:
     // Claims the slot if nobody has and decodes it; false when another thread had claimed it.
     bool DecodeIfWaiting(Slot& slot);
     void Work();
+    // Makes the list once; every other caller waits until it is made.
+    void List();
+
+    std::filesystem::path m_assets;
+    Names m_names;
+    std::once_flag m_listed;
 
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::unordered_map<std::string, size_t> m_index;

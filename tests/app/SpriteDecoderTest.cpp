@@ -125,6 +125,40 @@ TEST_F(SpriteFolder, HandsOverEachPrefetchedImageOnceAndNamesWhatCannotBeRead) {
     EXPECT_FALSE(none.Take("sprites/s0.png"));
 }
 
+// The game decodes ahead only the sprites its scenes can show: those a scene names, or a template
+// it places (and the templates those place, a cycle read once); not a name of another folder, not
+// one with no file, not what a broken template holds, not the rest of the folder.
+TEST_F(SpriteFolder, OnlyTheSpritesTheScenesAndTheirTemplatesNameAreDecodedAhead) {
+    Copies(6);
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "templates");
+    const auto write = [this](const std::string& path, const std::string& text) { std::ofstream(dir / path) << text; };
+    write("scenes/build.json", R"({"scenes":["Start","Level"]})");
+    write("scenes/Start.json", R"({"objects":[{"name":"Icon","components":[{"type":"Image","fields":{"sprite":"sprites/s0.png"}}]},
+        {"name":"Text","components":[{"type":"Text","fields":{"text":"other/s1.png"}}]},
+        {"name":"Gone","components":[{"type":"Image","fields":{"sprite":"sprites/missing.png"}}]}]})");
+    write("scenes/Level.json", R"({"objects":[{"name":"T","template":"templates/a.json"},{"name":"B","template":"templates/broken.json"}]})");
+    write("templates/a.json", R"({"name":"A","components":[{"type":"Image","fields":{"sprite":"sprites/s2.png"}}],
+        "children":[{"name":"B","template":"templates/b.json"}]})");
+    write("templates/b.json", R"({"name":"B","fields":["sprites/s3.png",{"again":"templates/a.json"}]})");
+    write("templates/broken.json", R"({"name":"X","sprite":"sprites/s4.png",)");
+
+    SpriteDecoder decoder(dir, SpriteDecoder::NamedByScenes(dir), 2);
+    EXPECT_EQ(decoder.Files(), 3u);
+    for (const char* named : {"sprites/s0.png", "sprites/s2.png", "sprites/s3.png"}) {
+        const std::optional<SpriteDecoder::Image> image = decoder.Take(named);
+        EXPECT_TRUE(image && image->Ok()) << named;
+    }
+    for (const char* unnamed : {"sprites/s1.png", "sprites/s4.png", "sprites/s5.png", "sprites/missing.png"})
+        EXPECT_FALSE(decoder.Take(unnamed)) << unnamed;
+    EXPECT_EQ(decoder.Decoded(), 3u);
+
+    // A build list that cannot be read lists nothing (loading the scenes reports it).
+    write("scenes/build.json", "{");
+    SpriteDecoder none(dir, SpriteDecoder::NamedByScenes(dir), 1);
+    EXPECT_EQ(none.Files(), 0u);
+}
+
 TEST_F(SpriteFolder, WithoutWorkersEachImageIsDecodedWhenAskedFor) {
     Copies(4);
     SpriteDecoder decoder(dir, "sprites", 0);
