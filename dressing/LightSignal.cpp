@@ -1,5 +1,7 @@
 #include "dressing/LightSignal.h"
 
+#include "dressing/HazardSound.h"
+
 #include "level/LevelManager.h"
 #include "player/PlayerControlle.h"
 #include "platform/Engine.h"
@@ -17,6 +19,21 @@ bool IsRed(const Color& c) { return c.r > 0.5f && c.g < 0.5f; }
 constexpr float kPopScale = 1.3f;
 constexpr float kPopSeconds = 0.2f;
 }  // namespace
+
+Ref<LightSignal> LightSignal::instance;
+
+void LightSignal::Awake() {
+    if (!instance) instance = Ref<LightSignal>(this);
+}
+
+void LightSignal::OnDestroy() {
+    if (instance.Get() == this) instance.Reset();
+}
+
+float LightSignal::HazardShare() {
+    const LightSignal* signal = instance.Get();
+    return signal && signal->sting && signal->sting->IsPlaying() ? signal->hazardDuck : 1.f;
+}
 
 void LightSignal::Start() {
     const size_t slash = music.find('/');
@@ -45,6 +62,15 @@ void LightSignal::LateUpdate() {
     }
     if (flipping && !m_Flipping && sting) sting->Play();
     m_Flipping = flipping;
+    // Every flip is heard, also once the player's runner is out, until a result page shows.
+    const Transform* holder = light ? light->boardHolder.GetTransform() : nullptr;
+    const bool shrunk = holder && holder->LocalScale().y < 0.999f;
+    if (shrunk && !m_Shrunk && HazardSound::LevelInPlay())
+        if (AudioSource* flip = flipSound.Get()) {
+            flip->Volume(flipVolume * HazardShare());
+            flip->Play();
+        }
+    m_Shrunk = shrunk;
     Show(shown);
     Duck(shown == Shown::Stop);
 }
@@ -90,4 +116,7 @@ SG_REGISTER_COMPONENT(LightSignal, [](auto& t) {
     t.Field("sting", &LightSignal::sting);
     t.Field("music", &LightSignal::music);
     t.Field("duckedVolume", &LightSignal::duckedVolume);
+    t.Field("flipSound", &LightSignal::flipSound);
+    t.Field("flipVolume", &LightSignal::flipVolume);
+    t.Field("hazardDuck", &LightSignal::hazardDuck);
 });

@@ -227,9 +227,21 @@ def RunnerTemplate():
         # the finish line: a whistle and the camera turned onto the runner.
         C("OutcomeEffects", player="Runner", hitSound="Runner/HitSound", finishSound="Runner/FinishSound", flash="HUD/Flash",
           flashAlpha=0.55, flashSeconds=0.45, punchFieldOfView=38, punchSeconds=0.25, turnSeconds=0.5),
+        # Footsteps while it runs, cut the moment the finger lets go, a skid as it stops; a trip,
+        # a knock-down and an energy item each heard, and the energy meter filled by each item.
+        C("RunnerFeedback", player="Runner", movement="Runner", footsteps="Runner/Sounds/Footsteps",
+          skid="Runner/Sounds/Skid", energySound="Runner/Sounds/Energy", tripSound="Runner/Sounds/Trip",
+          knockDownSound="Runner/Sounds/KnockDown"),
     ], children=[
         arm,
         ring,
+        O("Sounds", children=[
+            O("Footsteps", comps=[C("AudioSource", clip=sound("run_loop.ogg"), loop=True, volume=0.5)]),
+            O("Skid", comps=[C("AudioSource", clip=sound("skid.ogg"), volume=0.6)]),
+            O("Energy", comps=[C("AudioSource", clip=sound("energy.ogg"), volume=0.7)]),
+            O("Trip", comps=[C("AudioSource", clip=sound("trip.ogg"), volume=0.8)]),
+            O("KnockDown", comps=[C("AudioSource", clip=sound("knockdown.ogg"), volume=0.9)]),
+        ]),
         O("HitSound", comps=[C("AudioSource", clip=sound("hit.ogg"), volume=0.9)]),
         O("FinishSound", comps=[C("AudioSource", clip=sound("whistle.ogg"), volume=0.8)]),
         Mesh("SpeedTrail", "Box", "#ffcc00", (0, 0.2, -0.45), (0.2, 0.06, 0.7), active=False),
@@ -274,12 +286,16 @@ def Templates():
     write("templates/bullet.json", O("Bullet", tag="bullet", scale=(0.15, 0.15, 0.15), comps=[
         C("SphereCollider", radius=0.5), C("Rigidbody", mass=0.05, isKinematic=True, useGravity=False),
         C("MeshRenderer", mesh="Sphere", color="#222222"),
-        # The report of the gun, heard as the bullet leaves it; short enough to end before it lands.
-        C("AudioSource", clip=sound("gunshot.ogg"), playOnAwake=True, volume=0.6)]))
+        # The report of the gun, heard as the bullet leaves it while the level is in play (not under
+        # the result pages); short enough to end before it lands.
+        C("AudioSource", clip=sound("gunshot.ogg"), volume=0.6), C("HazardSound", source="Bullet", volume=0.6)]))
     write("templates/ball.json", O("Ball", tag="obstacle", scale=(0.6, 0.6, 0.6), comps=[
         C("SphereCollider", radius=0.5), C("Rigidbody", mass=2, isKinematic=False, useGravity=True),
         C("MeshRenderer", mesh="Sphere", color="#333333"),
-        C("AudioSource", clip=sound("cannon.ogg"), playOnAwake=True, volume=0.5)]))
+        # The cannon's boom, as the ball leaves it while the level is in play, fading with the
+        # runner's distance from it.
+        C("AudioSource", clip=sound("cannon.ogg"), volume=0.5),
+        C("HazardSound", source="Ball", volume=0.5, nearDistance=8, farDistance=35)]))
     write("templates/coin.json", O("Coin", comps=[
         C("RectTransform", sizeDelta=[72, 72]),
         C("Image", sprite=sprite("coin.png"), color=[1, 1, 1, 1], raycastTarget=False)]))
@@ -719,9 +735,12 @@ def LevelScene(n, lv):
             Mesh("Body", "Cylinder", "#8a1c1c", (0, 0.6, 0), (0.6, 0.6, 0.6)),
             Mesh("Nozzle", "Cylinder", "#333333", (-side * 0.5, 0.9, 0), (0.25, 0.4, 0.25), rot=(0, 0, 90)),
             # Turned to face the course: its forward (the flame's direction) points across it.
+            # Its roar plays while it burns and the level is in play, heard as the runner comes near.
             O("Flame", (-side * 2.6, 0.9, 0), [
                 C("BoxCollider", isTrigger=True, size=[1.0, 1.4, 2.4]),
-                C("ParticleSystem", emissionRate=80, lifetime=0.5, speed=4, size=0.35, color="#ff7a1a", coneAngle=12)],
+                C("ParticleSystem", emissionRate=80, lifetime=0.5, speed=4, size=0.35, color="#ff7a1a", coneAngle=12),
+                C("AudioSource", clip=sound("flame_loop.ogg"), loop=True, volume=0.35),
+                C("HazardSound", source=f"{gun}/Flame", volume=0.35, nearDistance=3, farDistance=14)],
               rot=(0, -side * 90, 0), tag="obstacle"),
         ]))
     objs.append(O("Hazards", children=hazards))
@@ -748,14 +767,16 @@ def LevelScene(n, lv):
             children=[
         # The light's state where the player looks, under the runner: a running figure on green, a
         # raised hand on red with the screen's edges tinted; a sting as the board starts turning
-        # red, and the music turned down while red.
+        # red, the music turned down while red and the hazards while the sting plays; each flip heard.
         Filling(Img("EdgeTint", (0, 0), (1080, 1920), "edge_red.png", (1, 0.12, 0.12, 0.75), active=False)),
         # The red flash of a shot (the runner's outcome effects drive its alpha).
         Filling(Img("Flash", (0, 0), (1080, 1920), "white.png", (1, 0.1, 0.1, 0), active=False)),
         UI("Signal", (0, -640), (280, 280), [
             C("LightSignal", lightCycle="LightCycle", player="Runner", go="HUD/Signal/Go", stop="HUD/Signal/Stop",
-              edges="HUD/EdgeTint", sting="HUD/Signal", music="Menu/Audio/Music", duckedVolume=0.35),
+              edges="HUD/EdgeTint", sting="HUD/Signal", music="Menu/Audio/Music", duckedVolume=0.35,
+              flipSound="HUD/Signal/Flip", flipVolume=0.6, hazardDuck=0.25),
             C("AudioSource", clip=sound("sting_red.ogg"), volume=0.8)], [
+            O("Flip", comps=[C("AudioSource", clip=sound("board_flip.ogg"), volume=0.6)]),
             Img("Go", (0, 0), (280, 280), "signal_go.png", (0.18, 0.8, 0.37, 1), active=False),
             Img("Stop", (0, 0), (280, 280), "signal_stop.png", (0.93, 0.29, 0.29, 1), active=False),
         ]),

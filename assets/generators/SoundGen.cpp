@@ -333,6 +333,28 @@ Track EnergyPickup() {
     return t;
 }
 
+// The runner stops short: a shoe scuffing on the track, a bright rasp falling away, with a
+// small thump as the weight lands.
+Track Skid() {
+    Track t(0.3);
+    Noise rng(67);
+    FilteredNoise(t, rng, 0.0, 0.26, [](double u) { return 3200.0 - 2200.0 * u; },
+                  [](double u) { return std::min(1.0, u * 25.0) * std::pow(1.0 - u, 1.5); }, 3.0);
+    Sweep(t, 0.0, 0.12, 120, 70, 0.5, {1.0}, 0.002, 0.08);
+    return t;
+}
+
+// The runner knocked flat by an obstacle: a heavy body thump, then a short roll on the ground.
+Track KnockDown() {
+    Track t(0.6);
+    Noise rng(73);
+    NoiseBurst(t, rng, 0.0, 0.25, 1.0, 14.0, [](double u) { return 1200.0 - 900.0 * u; }, 0.001);
+    Sweep(t, 0.0, 0.3, 110, 40, 1.0, {1.0, 0.3}, 0.002, 0.2);
+    NoiseBurst(t, rng, 0.22, 0.3, 0.45, 9.0, [](double) { return 500.0; }, 0.01);
+    Sweep(t, 0.24, 0.2, 80, 50, 0.45, {1.0}, 0.004, 0.15);
+    return t;
+}
+
 // Four soft steps a second, alternating feet, as a seamless loop.
 Track RunLoop() {
     Track t(1.0, true);
@@ -411,7 +433,8 @@ const Sound kSounds[] = {
     {"buzzer.ogg", Buzzer, 0.6},        {"purchase.ogg", Purchase, 0.7},  {"deny.ogg", Deny, 0.6},
     {"trip.ogg", Trip, 0.75},           {"energy.ogg", EnergyPickup, 0.6}, {"run_loop.ogg", RunLoop, 0.5},
     {"flame_loop.ogg", FlameLoop, 0.5}, {"music_loop.ogg", MusicLoop, 0.5},
-    {"sting_red.ogg", RedSting, 0.6},   {"hit.ogg", Hit, 0.8},
+    {"sting_red.ogg", RedSting, 0.6},   {"hit.ogg", Hit, 0.8},            {"skid.ogg", Skid, 0.6},
+    {"knockdown.ogg", KnockDown, 0.8},
 };
 
 }  // namespace
