@@ -14,6 +14,8 @@ using KestrelCore::Menu::PageController;
 using KestrelCore::Menu::PageType;
 
 bool HazardSound::LevelInPlay() {
+    // A game held still (time scale 0) is not in play either: nothing on the course moves.
+    if (Time::TimeScale() <= 0.f) return false;
     const GameController* game = GameController::instance.Get();
     const LevelManager* light = game ? game->levelManger.Get() : nullptr;
     if (!light || !light->Active()) return false;

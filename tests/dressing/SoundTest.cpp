@@ -192,6 +192,12 @@ TEST(SoundTest, HazardsAreSilentWhileNoLevelIsInPlayAndDuckUnderTheSting) {
         });
         EXPECT_TRUE(shotUnderSting);
         EXPECT_TRUE(heard);
+        // Each flip of the board is heard as it begins.
+        AudioSource* flip = signal->flipSound.Get();
+        const Transform* holder = game.engine().FindObjectOfType<LevelManager>()->boardHolder.GetTransform();
+        ASSERT_TRUE(flip && holder);
+        ASSERT_TRUE(game.PlayUntil([&] { return holder->LocalScale().y < 0.999f; }, game.Frames() + 8 * 60));
+        EXPECT_TRUE(flip->IsPlaying());
 
         // Held through red: caught, then the lose page. Under it the course keeps quiet, though
         // its cannon fires and the board goes on shooting.
@@ -199,13 +205,15 @@ TEST(SoundTest, HazardsAreSilentWhileNoLevelIsInPlayAndDuckUnderTheSting) {
         pointer.Press(FreePoint(game));
         ASSERT_TRUE(game.PlayUntil([&] { return PageShowing(game.engine(), "Lose"); }, game.Frames() + 15 * 60));
         pointer.Release();
-        bool ballFlew2 = false, bullet = false;
+        bool ballFlew2 = false, bullet = false, flipped = false;
         PlayFor(game, 8.0, [&] {
             EXPECT_TRUE(HazardVoices(game.engine()).playing.empty()) << "frame " << game.Frames();
+            EXPECT_FALSE(flip->IsPlaying()) << "frame " << game.Frames();
             ballFlew2 = ballFlew2 || game.engine().Find("Ball") != nullptr;
             bullet = bullet || BulletFlying(game.engine());
+            flipped = flipped || holder->LocalScale().y < 0.999f;
         });
-        EXPECT_TRUE(ballFlew2 && bullet);
+        EXPECT_TRUE(ballFlew2 && bullet && flipped);
     }
     {
         // Won (the play page's skip button): under the win page the board's guns shoot on, unheard.
@@ -221,4 +229,43 @@ TEST(SoundTest, HazardsAreSilentWhileNoLevelIsInPlayAndDuckUnderTheSting) {
         EXPECT_TRUE(PageShowing(game.engine(), "Win"));
         EXPECT_TRUE(bullet) << "no shot under the win page";
     }
+}
+
+// Level 3's flame gun beside the course: its roar plays while it burns, heard from near it and not
+// from the start line, and stops while the game is held still.
+TEST(SoundTest, AFlameRoarsWhileItBurnsAsTheRunnerComesNear) {
+    Replica game(kSeed, false, 3);
+    PressPlay(game);
+    const Transform* flameAt = game.Find("Hazards/FlameGun1/Flame");
+    ASSERT_NE(flameAt, nullptr);
+    const HazardSound* roar = flameAt->gameObject().GetComponent<HazardSound>();
+    ASSERT_TRUE(roar && roar->source && roar->source->loop);
+    const AudioSource& source = *roar->source;
+    Transform& runner = game.engine().FindWithTag("Player")->transform();
+    const LightSignal* signal = LightSignal::instance.Get();
+    ASSERT_TRUE(signal && signal->sting);
+
+    // From afar it plays while burning, unheard; from beside the flame it is heard; paused, silent.
+    for (const bool near : {false, true}) {
+        SCOPED_TRACE(near ? "near" : "far");
+        if (near) runner.Position(Vec3(0.f, 0.f, flameAt->Position().z));
+        bool burnt = false, paused = false, loud = false;
+        PlayFor(game, 4.0, [&] {
+            const bool burning = flameAt->gameObject().ActiveInHierarchy();
+            burnt = burnt || burning;
+            paused = paused || !burning;
+            EXPECT_EQ(source.IsPlaying(), burning) << "frame " << game.Frames();
+            if (!near && source.IsPlaying()) {
+                EXPECT_EQ(source.Volume(), 0.f) << "frame " << game.Frames();
+            }
+            loud = loud || (burning && !signal->sting->IsPlaying() && source.Volume() > 0.8f * roar->volume);
+        });
+        EXPECT_TRUE(burnt && paused);
+        EXPECT_EQ(loud, near);
+    }
+    ASSERT_TRUE(game.PlayUntil([&] { return source.IsPlaying(); }, game.Frames() + 4 * 60));
+    Time::TimeScale(0.f);
+    game.PlayTo(game.Frames() + 1);
+    EXPECT_FALSE(source.IsPlaying());
+    Time::TimeScale(1.f);
 }
