@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "player/PlayerControlle.h"
+#include "timers/Timer.h"
 
 using namespace Platform;
 using KestrelCore::Menu::Page;
@@ -18,7 +19,10 @@ bool HazardSound::LevelInPlay() {
     if (Time::TimeScale() <= 0.f) return false;
     const GameController* game = GameController::instance.Get();
     const LevelManager* light = game ? game->levelManger.Get() : nullptr;
-    if (!light || !light->Active()) return false;
+    // The cycle runs from the play button on; once the clock has run out it stands, but the shots
+    // of the time-up still belong to the level.
+    const Timer* clock = game ? game->timer.Get() : nullptr;
+    if (!(light && light->Active()) && !(clock && clock->countdownOver)) return false;
     // A result page counts from the moment it starts to come on, not once its entrance has ended.
     if (const PageController* pages = PageController::instance.Get())
         for (const Ref<Page>& ref : pages->pages)

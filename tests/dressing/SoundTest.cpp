@@ -21,6 +21,7 @@
 #include "player/PlayerControlle.h"
 #include "player/PlayerMovment.h"
 #include "player/SpeedController.h"
+#include "timers/Timer.h"
 
 using namespace Platform;
 using Pictures::PageShowing;
@@ -148,8 +149,8 @@ TEST(SoundTest, TheRunnerIsHeardAsItRunsStopsTakesEnergyFallsAndTrips) {
     EXPECT_TRUE(tripped);
 }
 
-// The menus of level 2 (a cannon beside its course), play, a loss and its lose page; then a win and
-// its page.
+// The menus of level 2 (a cannon beside its course), play, a loss and its lose page; the clock
+// running out; a win and its page.
 TEST(SoundTest, HazardsAreSilentWhileNoLevelIsInPlayAndDuckUnderTheSting) {
     {
         Replica game(kSeed, false, 2);
@@ -214,6 +215,24 @@ TEST(SoundTest, HazardsAreSilentWhileNoLevelIsInPlayAndDuckUnderTheSting) {
             flipped = flipped || holder->LocalScale().y < 0.999f;
         });
         EXPECT_TRUE(ballFlew2 && bullet && flipped);
+    }
+    {
+        // The clock runs out on a runner that never moved: the time-up's shots at the crowd are
+        // heard, until the lose page comes.
+        Replica game(kSeed, false);
+        PressPlay(game);
+        const Timer* clock = game.engine().FindObjectOfType<Timer>();
+        ASSERT_NE(clock, nullptr);
+        ASSERT_TRUE(game.PlayUntil([&] { return clock->countdownOver; }, game.Frames() + 90 * 60));
+        bool shotHeard = false;
+        ASSERT_TRUE(game.PlayUntil(
+            [&] {
+                for (const HazardSound* h : HazardVoices(game.engine()).playing)
+                    shotHeard = shotHeard || (h->gameObject().CompareTag("bullet") && h->source->Volume() > 0.f);
+                return PageShowing(game.engine(), "Lose");
+            },
+            game.Frames() + 5 * 60));
+        EXPECT_TRUE(shotHeard);
     }
     {
         // Won (the play page's skip button): under the win page the board's guns shoot on, unheard.
