@@ -12,6 +12,11 @@ namespace Platform {
 int Screen::Width() { return RenderState::Current().screenWidth; }
 int Screen::Height() { return RenderState::Current().screenHeight; }
 uint32_t Screen::Version() { return RenderState::Current().screenVersion; }
+float Screen::PixelsPerPoint() { return RenderState::Current().pixelsPerPoint; }
+void Screen::SetPixelsPerPoint(float ratio) {
+    if (!(ratio > 0.f)) ratio = 1.f;  // a window not yet sized, or a broken report
+    RenderState::Current().pixelsPerPoint = ratio;
+}
 void Screen::SetSize(int width, int height) {
     RenderState& s = RenderState::Current();
     width = std::max(width, 1);

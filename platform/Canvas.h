@@ -24,6 +24,11 @@ struct Screen {
     static int Width();
     static int Height();
     static void SetSize(int width, int height);
+    // Pixels per point: how many of the screen's pixels make one of the system's points (a
+    // browser's CSS pixel, a desktop's window unit); 1 unless the display is high density. Sizes a
+    // finger presses are judged in points.
+    static float PixelsPerPoint();
+    static void SetPixelsPerPoint(float ratio);
     // Bumped on every size change, so that layouts know when to refresh.
     static uint32_t Version();
 };

@@ -25,6 +25,7 @@ RenderState RenderState::ForNewEngine() {
     RenderState s;
     s.screenWidth = start.screenWidth;
     s.screenHeight = start.screenHeight;
+    s.pixelsPerPoint = start.pixelsPerPoint;
     s.vectors = start.vectors;
     s.floats = start.floats;
     return s;

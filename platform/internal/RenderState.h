@@ -21,6 +21,7 @@ class Camera;
 struct RenderState {
     int screenWidth = 540;
     int screenHeight = 960;
+    float pixelsPerPoint = 1.f;
     // Change stamps, compared for equality only; drawn from one process-wide counter, so a stamp
     // kept from one engine never matches another engine's.
     uint32_t screenVersion = NextStamp();

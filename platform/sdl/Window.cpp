@@ -339,6 +339,10 @@ void SdlWindow::RefreshSize() {
     SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
     if (m_width <= 0 || m_height <= 0) SDL_GetWindowSize(m_window, &m_width, &m_height);
     Screen::SetSize(m_width, m_height);
+    // A high-density display draws several pixels per window unit (a browser's device pixel ratio).
+    int points = 0, pointsHigh = 0;
+    SDL_GetWindowSize(m_window, &points, &pointsHigh);
+    Screen::SetPixelsPerPoint(points > 0 ? static_cast<float>(m_width) / static_cast<float>(points) : 1.f);
 }
 
 void SdlWindow::PumpEvents(Engine& engine) {
