@@ -325,6 +325,25 @@ def Filling(o):
     return o
 
 
+def Anchored(o, anchor, offset):
+    """Pins a UI object to a point of its parent's rectangle (0, 0 the bottom left, 1, 1 the top
+    right) at `offset` canvas units from it, so that it keeps to that edge or corner at any aspect
+    ratio: the canvas keeps the whole 1080 x 1920 reference on screen and adds the margin of a
+    taller or wider screen on the longer side."""
+    for c in o["components"]:
+        if c["type"] == "RectTransform":
+            c["fields"].update(anchorMin=list(anchor), anchorMax=list(anchor), anchoredPosition=list(offset))
+    return o
+
+
+# Every button is at least this many canvas units on a side: 44 pixels, a finger's width, on the
+# smallest phone screens (360 x 640, where a canvas unit is a third of a pixel).
+TAP = 150
+# Clear of a phone's rounded corners and, at the bottom, of its home-indicator strip.
+EDGE = 40
+BOTTOM = 100
+
+
 # Sprites drawn white, to be tinted by the scene; every other sprite carries its own colours and is
 # shown untinted (the fallback colour stays for when the sprite is absent).
 TINTED = ("icon_", "rays", "board_", "fill_", "energy_fill", "dot", "white", "tab", "skin_frame", "holder_")
@@ -394,7 +413,7 @@ def StartScene():
     ], children=[
         Label("Title", (0, 470), (700, 100), "SKINS", 72, "#2a3644"),
         O("Items", (0, 0, 0), [C("RectTransform", sizeDelta=[1000, 700])], items),
-        ButtonUI("CloseButton", (420, 480), (110, 110), "button_close.png", (1, 1, 1, 1), "",
+        ButtonUI("CloseButton", (410, 470), (TAP, TAP), "button_close.png", (1, 1, 1, 1), "",
                  [Call(f"{M}/Store", "StoreManager", "Close"), Call(f"{M}/BottomTabs/HomeTab", "Tap", "Select")],
                  key="cancel"),
     ])
@@ -409,24 +428,25 @@ def StartScene():
         Img("Fill", (0, 0), (740, 26), "fill_bar.png", (0.3, 0.85, 0.4, 1), type="Filled", fillMethod="Horizontal",
             fillOrigin="Left", fillAmount=0)] + holders)
 
-    settings = O("Settings", (440, 860, 0), [
-        C("RectTransform", sizeDelta=[130, 130]),
-        C("SettingsMenu", spacing=[0, -150], enableRotation=True, rotationDuration=0.3, rotationEase="OutQuad",
+    # The top row's right end, pinned to the top right corner of the screen.
+    settings = Anchored(O("Settings", (0, 0, 0), [
+        C("RectTransform", sizeDelta=[TAP, TAP]),
+        C("SettingsMenu", spacing=[0, -(TAP + 25)], enableRotation=True, rotationDuration=0.3, rotationEase="OutQuad",
           expandDuration=0.3, collapseDuration=0.25, expandEase="OutQuad", collapseEase="InQuad",
           expandFadeDuration=0.2, collapseFadeDuration=0.15),
     ], [
-        Img("SettingsButton", (0, 0), (130, 130), "button_settings.png", (0.55, 0.6, 0.65, 1), raycast=True,
+        Img("SettingsButton", (0, 0), (TAP, TAP), "button_settings.png", (0.55, 0.6, 0.65, 1), raycast=True,
             comps=[C("Button", onClick=[CLICK])]),
         # The first item is the sound switch (the menu's mute flag), the second the vibration switch.
         # Each icon on its own round backing, drawn into the sprite so that it fades with the icon.
-        Img("Sound", (0, 0), (120, 120), "settings_sound_on.png", (1, 1, 1, 0), raycast=True, comps=[
+        Img("Sound", (0, 0), (TAP, TAP), "settings_sound_on.png", (1, 1, 1, 0), raycast=True, comps=[
             C("Button", onClick=[CLICK]),
             C("SettingsMenuItem", on=sprite("settings_sound_on.png"), off=sprite("settings_sound_off.png"), isOn=False)]),
-        Img("Vibration", (0, 0), (120, 120), "settings_vibration_on.png", (1, 1, 1, 0), raycast=True, comps=[
+        Img("Vibration", (0, 0), (TAP, TAP), "settings_vibration_on.png", (1, 1, 1, 0), raycast=True, comps=[
             C("Button", onClick=[CLICK, Call(f"{M}/Settings", "SettingsMenu", "SetVibration")]),
             C("SettingsMenuItem", on=sprite("settings_vibration_on.png"), off=sprite("settings_vibration_off.png"),
               isOn=False)]),
-    ])
+    ]), (1, 1), (-(EDGE + TAP / 2), -(EDGE + TAP / 2)))
 
     main_menu = Page("MainMenu", "MenuPage", "MainMenuPage", (0, 0, 0, 0.15), [
         # Below the light board at the top of the view, each on a dark ribbon that reads over the course.
@@ -437,30 +457,33 @@ def StartScene():
         # Beside the runner, not over it; the hint on its own backing under the runner's feet.
         Img("Hand", (330, -170), (170, 170), "tap.png", (1, 1, 1, 0.9),
             comps=[C("ScaleAnimation", scaleTo=[1.15, 1.15, 1.15], duration=0.6, loops=-1, ease="InOutSine", loopType="Yoyo")]),
-        Img("HintBack", (0, -395), (860, 84), "panel_dark.png", (1, 1, 1, 0.85)),
-        Label("Hint", (0, -395), (900, 80), "HOLD TO RUN - LET GO ON RED", 40, "#ffffff"),
-        ButtonUI("PlayButton", (0, -560), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "PLAY",
+        Img("HintBack", (0, -375), (860, 84), "panel_dark.png", (1, 1, 1, 0.85)),
+        Label("Hint", (0, -375), (900, 80), "HOLD TO RUN - LET GO ON RED", 40, "#ffffff"),
+        ButtonUI("PlayButton", (0, -520), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "PLAY",
                  [Call(M, "MenuPage", "Play")], font=64, key="submit"),
         store,
         settings,
-        O("BottomTabs", (0, -850, 0), [C("RectTransform", sizeDelta=[1080, 160]),
-                                      # The home tab is the open one on the first menu.
-                                      # The tab that is not open fades back rather than going muddy.
-                                      C("TapGroup", selectedColor=[1, 1, 1, 1], exitColor=[1, 1, 1, 0.55],
-                                        selectedTab=f"{M}/BottomTabs/HomeTab")], [
-            Img("HomeTab", (-150, 0), (260, 130), "button_home.png", (1, 1, 1, 1), raycast=True,
-                comps=[C("Tap"), C("Button", onClick=[Call(f"{M}/Store", "StoreManager", "Close"), CLICK])]),
-            Img("ShopTab", (150, 0), (260, 130), "button_shop.png", (0.6, 0.65, 0.7, 1), raycast=True,
+        # The bottom row, pinned to the bottom edge above the home-indicator strip.
+        Anchored(O("BottomTabs", (0, 0, 0), [C("RectTransform", sizeDelta=[1080, 300]),
+                                            # The home tab is the open one on the first menu; the
+                                            # tab not open fades back rather than going muddy.
+                                            C("TapGroup", selectedColor=[1, 1, 1, 1], exitColor=[1, 1, 1, 0.55],
+                                              selectedTab=f"{M}/BottomTabs/HomeTab")], [
+            Img("HomeTab", (-150, 0), (TAP, TAP), "button_home.png", (1, 1, 1, 1), raycast=True,
+                comps=[C("Tap"), C("Button", onClick=[Call(f"{M}/Store", "StoreManager", "Close"), CLICK])],
+                children=[Label("Label", (0, -TAP / 2 - 30), (260, 60), "HOME", 36)]),
+            Img("ShopTab", (150, 0), (TAP, TAP), "button_shop.png", (1, 1, 1, 1), raycast=True,
                 comps=[C("Tap"), C("Button", onClick=[Call(M, "MenuPage", "OpenShopMenu"), CLICK])],
-                children=[Label("Label", (0, -90), (260, 60), "SHOP", 36)]),
-        ]),
+                children=[Label("Label", (0, -TAP / 2 - 30), (260, 60), "SHOP", 36)]),
+        ]), (0.5, 0), (0, BOTTOM + 60 + TAP / 2)),
     ], LevelText=f"{M}/LevelText", store=f"{M}/Store")
 
     play = Page("Play", "PlayPage", "PlayPage", (0, 0, 0, 0), [
-        ButtonUI("ReplayButton", (-440, 660), (140, 140), "button_replay.png", (0.6, 0.4, 0.9, 1), "",
-                 [Call("Menu/Play", "PlayPage", "Replay")]),
-        ButtonUI("SkipButton", (440, 660), (140, 140), "button_skip.png", (0.3, 0.55, 0.95, 1), "",
-                 [Call("Menu/Play", "PlayPage", "Skip")]),
+        # In the bottom corners, within a thumb's reach and clear of the run progress bar.
+        Anchored(ButtonUI("ReplayButton", (0, 0), (TAP, TAP), "button_replay.png", (0.6, 0.4, 0.9, 1), "",
+                          [Call("Menu/Play", "PlayPage", "Replay")]), (0, 0), (EDGE + TAP / 2, BOTTOM + 30 + TAP / 2)),
+        Anchored(ButtonUI("SkipButton", (0, 0), (TAP, TAP), "button_skip.png", (0.3, 0.55, 0.95, 1), "",
+                          [Call("Menu/Play", "PlayPage", "Skip")]), (1, 0), (-(EDGE + TAP / 2), BOTTOM + 30 + TAP / 2)),
     ])
 
     lose = Page("Lose", "LosePage", "LosePage", (0.25, 0, 0, 0.55), [
@@ -504,11 +527,20 @@ def StartScene():
         Label("Text", (0, -330), (600, 100), "LOADING...", 56, "#c9d3de"),
     ], blocking=True)
 
-    wallet = Img("Wallet", (-360, 860), (300, 100), "badge_price.png", (0.1, 0.12, 0.16, 0.6), comps=[
+    # The top row's left end, pinned to the top left corner of the screen, level with the gear.
+    wallet = Anchored(Img("Wallet", (0, 0), (300, 100), "badge_price.png", (0.1, 0.12, 0.16, 0.6), comps=[
         C("CoinsManager", coinsText="Menu/Wallet/Text", target="Menu/Wallet/Icon", maxCoins=10, minAnimDuration=0.4,
           maxAnimDuration=0.8, easeType="OutQuad", spread=80, animatedCoinsTemplate="templates/coin.json"),
     ], children=[Img("Icon", (-100, 0), (80, 80), "coin.png", (1, 0.85, 0.2, 1)),
-                 Label("Text", (40, 0), (200, 100), "0", 56, "#ffffff")])
+                 Label("Text", (40, 0), (200, 100), "0", 56, "#ffffff")]), (0, 1), (EDGE + 150, -(EDGE + TAP / 2)))
+
+    # A phone held sideways (or a tiny window): the buttons would be too small to press, so the
+    # hint covers the screen and takes its taps.
+    turn = Filling(Img("TurnHint", (0, 0), (1080, 1920), "white.png", (0.08, 0.1, 0.14, 0.96), raycast=True,
+                       active=False, children=[
+        # Large: the canvas is drawn very small while the hint shows.
+        Label("Text", (0, 150), (1000, 460), "TURN YOUR PHONE UPRIGHT", 130, "#ffffff"),
+        Label("Sub", (0, -250), (1000, 300), "OR MAKE THE WINDOW BIGGER", 80, "#c9d3de")]))
 
     # The sounds: one source per kind, each listed as a track of the audio controller.
     def src(name, clip, volume):
@@ -543,7 +575,8 @@ def StartScene():
         C("Canvas", referenceResolution=[1080, 1920], screenMatchMode="Expand", sortingOrder=20),
         C("PageController", debug=False, entryPage="MainMenuPage",
           pages=["Menu/Loading", "Menu/MainMenu", "Menu/Play", "Menu/Lose", "Menu/Win"]),
-    ], children=[main_menu, play, lose, win, wallet, loading, audio, save_notice])
+        C("TurnHint", hint="Menu/TurnHint", canvas="Menu", smallestTarget=TAP, minTapPoints=44),
+    ], children=[main_menu, play, lose, win, wallet, loading, audio, save_notice, turn])
     return {"objects": [
         menu,
         O("SceneController", comps=[C("SceneController", debug=False)]),

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Pictures.h"
 #include "Replica.h"
@@ -45,6 +48,14 @@ constexpr double kFlipSeconds = 0.4;
 constexpr long kWinPageFrames = 20;
 // The skin the shop would have sold and chosen instead of the first-start one.
 constexpr int kOtherSkin = 2;
+
+// The screen size the replicas made while it lives start from; the usual 540 x 960 again after.
+struct SizedScreen {
+    SizedScreen(int width, int height) { Screen::SetSize(width, height); }
+    ~SizedScreen() { Screen::SetSize(540, 960); }
+    SizedScreen(const SizedScreen&) = delete;
+    SizedScreen& operator=(const SizedScreen&) = delete;
+};
 
 class ScreenshotTest : public ::testing::Test {
 protected:
@@ -151,19 +162,25 @@ TEST_F(ScreenshotTest, AnotherSkinRecoloursTheRunner) {
     EXPECT_LT(skin.Share(m.runnerBack, ofDefault), 0.05);
 }
 
-// From 9:16 to 3:4 (a phone's browser to a tablet's, or a desktop window made wider) the menu's
-// top row, the wallet and the settings button, and its bottom tabs are whole on screen, where the
-// game lays them out at that size, drawn there: the wallet's coin and the shop tab yellow.
-TEST_F(ScreenshotTest, TheTopRowAndTheBottomTabsAreOnScreenFromNineBySixteenToThreeByFour) {
+// From 3:4 (a tablet, or a desktop window made wider) to 9:21 (a tall phone) the menu's top row,
+// the wallet and the settings button, sits at the top edge and its bottom tabs at the bottom edge,
+// whole on screen, drawn where the game lays them out at that size: the wallet's coin and the shop
+// tab yellow. Every button a finger presses is at least 44 pixels on a side.
+TEST_F(ScreenshotTest, TheTopAndBottomRowsKeepToTheEdgesFromThreeByFourToNineByTwentyOne) {
     const auto yellow = [](Rgb c) { return c[0] > 190 && c[1] > 140 && c[2] < 120; };
-    for (const auto& [width, height] : {std::pair{540, 960}, {540, 817}, {600, 800}}) {
+    // The shop tab is not the open one: its yellow shows faded over the course.
+    const auto yellowish = [](Rgb c) { return c[0] > c[2] + 60 && c[1] > c[2] + 40; };
+    const char* const buttons[] = {"Menu/MainMenu/Settings/SettingsButton", "Menu/MainMenu/Settings/Sound",
+                                   "Menu/MainMenu/Settings/Vibration", "Menu/MainMenu/BottomTabs/HomeTab",
+                                   "Menu/MainMenu/BottomTabs/ShopTab", "Menu/MainMenu/Store/CloseButton",
+                                   "Menu/MainMenu/PlayButton", "Menu/Play/ReplayButton", "Menu/Play/SkipButton"};
+    for (const auto& [width, height] : {std::pair{600, 800}, {540, 960}, {360, 640}, {390, 844}, {390, 910}}) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         SCOPED_TRACE(size);
-        // The size given with no engine running is the one every later engine starts with: it is
-        // put back once the replica is gone, so the tests after this one see the usual screen.
-        Screen::SetSize(width, height);
         Box wallet, coin, settings, shop, home;
+        std::vector<std::pair<std::string, Box>> targets;
         {
+            const SizedScreen sized(width, height);
             Replica game(kSeed, false);
             game.PlayTo(kMenuFrames);
             wallet = game.UiBox("Menu/Wallet");
@@ -171,20 +188,65 @@ TEST_F(ScreenshotTest, TheTopRowAndTheBottomTabsAreOnScreenFromNineBySixteenToTh
             settings = game.UiBox("Menu/MainMenu/Settings/SettingsButton");
             shop = game.UiBox("Menu/MainMenu/BottomTabs/ShopTab");
             home = game.UiBox("Menu/MainMenu/BottomTabs/HomeTab");
+            for (const char* b : buttons) targets.emplace_back(b, game.UiBox(b));
         }
-        Screen::SetSize(540, 960);
         for (const Box& b : {wallet, settings, shop, home}) {
             EXPECT_GE(b.x0, 0) << b;
             EXPECT_GE(b.y0, 0) << b << " runs off the top";
             EXPECT_LE(b.x1, width) << b;
             EXPECT_LE(b.y1, height) << b << " runs off the bottom";
         }
+        // At the edges: the top row within a tenth of the screen's width of its corners, the tabs'
+        // row in the bottom tenth, whatever margin the screen's shape adds.
+        const int near = width / 10;
+        EXPECT_LE(wallet.y0, near) << wallet;
+        EXPECT_LE(wallet.x0, near) << wallet;
+        EXPECT_LE(settings.y0, near) << settings;
+        EXPECT_GE(settings.x1, width - near) << settings;
+        for (const Box& b : {shop, home}) EXPECT_GE(b.y1, height - height / 10) << b;
+        for (const auto& [name, b] : targets) {
+            EXPECT_GE(b.Width(), 44) << name << " " << b;
+            EXPECT_GE(b.Height(), 44) << name << " " << b;
+        }
         const Picture p = Shoot("menu-" + size, kMenuFrames, false, "data-" + size, width, height);
         ASSERT_FALSE(p.rgba.empty());
         EXPECT_GT(p.Share(coin.Inner(0.6f), yellow), 0.5) << coin;
-        // The shop tab is not the open one: its yellow shows faded over the course.
-        const auto yellowish = [](Rgb c) { return c[0] > c[2] + 60 && c[1] > c[2] + 40; };
         EXPECT_GT(p.Share(shop.Inner(0.6f), yellowish), 0.3) << shop;
+    }
+}
+
+// Sideways: on a phone the column the portrait game would be is too small to press (the whole
+// width, or the browser page's 3:4 column), so a hint to turn the phone covers the screen; a window
+// as wide but tall enough (a desktop) plays the column.
+TEST_F(ScreenshotTest, ASidewaysPhoneIsAskedToTurnAndAWideDesktopWindowPlaysTheColumn) {
+    const auto dark = [](Rgb c) { return c[0] < 60 && c[1] < 60 && c[2] < 70; };
+    const auto yellow = [](Rgb c) { return c[0] > 190 && c[1] > 140 && c[2] < 120; };
+    for (const auto& [width, height, hint] : {std::tuple{844, 390, true}, {293, 390, true}, {1280, 720, false}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        Box coin, text;
+        {
+            const SizedScreen sized(width, height);
+            Replica game(kSeed, false);
+            game.PlayTo(kMenuFrames);
+            const Transform* shown = game.engine().Find("Menu")->transform().Find("TurnHint");
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->gameObject().ActiveInHierarchy(), hint);
+            coin = game.UiBox("Menu/Wallet/Icon");
+            text = game.UiBox("Menu/TurnHint/Text");
+        }
+        const Picture p = Shoot("wide-" + size, kMenuFrames, false, "data-" + size, width, height);
+        ASSERT_FALSE(p.rgba.empty());
+        const Box whole{0, 0, width, height};
+        if (hint) {
+            EXPECT_GT(p.Share(whole, dark), 0.8);
+            EXPECT_GT(p.Share(text, White), 0.1) << text;
+            EXPECT_GE(text.x0, 0) << text;
+            EXPECT_LE(text.x1, width) << text;
+        } else {
+            EXPECT_LT(p.Share(whole, dark), 0.3);
+            EXPECT_GT(p.Share(coin.Inner(0.6f), yellow), 0.5) << coin;
+        }
     }
 }
 
