@@ -1,7 +1,6 @@
 #include "dressing/LightSignal.h"
 
 #include "dressing/HazardSound.h"
-
 #include "level/LevelManager.h"
 #include "player/PlayerControlle.h"
 #include "platform/Engine.h"

@@ -32,11 +32,13 @@ void RunnerFeedback::FixedUpdate() {
 
 void RunnerFeedback::LateUpdate() {
     const PlayerMovment* m = movement.Get();
-    // A frame of no time (the game held still) moves nobody, whatever the finger does.
-    const bool running = m && m->Enabled() && m->Active() && m->isMoving && Time::DeltaTime() > 0.f;
+    const bool running = m && m->Enabled() && m->Active() && m->isMoving;
+    // A game held still (time scale 0) moves nobody, whatever the finger does: the steps fall
+    // silent, without a skid, and come back when time runs again.
+    const bool heard = running && Time::TimeScale() > 0.f;
     if (AudioSource* s = footsteps.Get()) {
-        if (running && !s->IsPlaying()) s->Play();
-        if (!running && s->IsPlaying()) s->Stop();
+        if (heard && !s->IsPlaying()) s->Play();
+        if (!heard && s->IsPlaying()) s->Stop();
     }
     // Let go while in play: a skid. A runner stopped by a fall, a catch or the finish has its own sound.
     if (m_WasRunning && !running && Controllable()) Play(skid.Get());

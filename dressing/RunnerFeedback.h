@@ -37,7 +37,7 @@ private:
     void Obstacle();
     static void Play(Platform::AudioSource* s);
 
-    bool m_WasRunning = false;      // the footsteps' state after the last frame
+    bool m_WasRunning = false;      // the runner was driven forward in the last frame
     bool m_Controllable = false;    // as it was before this physics step's contacts
     bool m_OutOfPlay = false;       // likewise
 };

@@ -107,6 +107,14 @@ TEST(SoundTest, TheRunnerIsHeardAsItRunsStopsTakesEnergyFallsAndTrips) {
     });
     EXPECT_TRUE(move->isMoving);
     EXPECT_TRUE(tookEnergy) << "runner at z " << runnerObject->transform().Position().z;
+    // The game held still under the finger: silent feet, no skid; time runs again, steps again.
+    Time::TimeScale(0.f);
+    game.PlayTo(game.Frames() + 1);
+    EXPECT_FALSE(steps->IsPlaying());
+    EXPECT_FALSE(skid->IsPlaying());
+    Time::TimeScale(1.f);
+    game.PlayTo(game.Frames() + 1);
+    EXPECT_TRUE(steps->IsPlaying());
     EXPECT_FLOAT_EQ(SpeedController::instance->speed, 1.f / SpeedController::instance->energyCount);
 
     // Let go (the board has just turned red): silent feet in that very frame, and a skid.
