@@ -67,8 +67,8 @@ Engine::Engine()
     m_prefs = PrefsStore::InMemory();
     m_analytics = std::make_unique<Analytics>(Analytics::Disabled());
     // Headless defaults: a scripted pointer and silent audio; the window backend replaces them.
-    m_input = std::make_unique<InputSystem>(std::make_unique<ScriptedPointer>());
     m_events = std::make_unique<EventSystem>();
+    InstallInput(std::make_unique<InputSystem>(std::make_unique<ScriptedPointer>()));
     m_audio = std::make_unique<AudioSystem>();
     m_animation = std::make_unique<AnimatorManager>(*this);
     m_tweens = std::make_unique<TweenManager>(*this);
@@ -86,7 +86,15 @@ Engine::~Engine() {
 }
 
 void Engine::InstallPhysics(std::unique_ptr<BulletWorld> s) { m_physics = std::move(s); }
-void Engine::InstallInput(std::unique_ptr<InputSystem> s) { m_input = std::move(s); }
+void Engine::InstallInput(std::unique_ptr<InputSystem> s) {
+    m_input = std::move(s);
+    // A press on a control is the UI's: the control that a press there would go to.
+    if (m_input)
+        m_input->uiTakesPress = [events = m_events.get()](Vec2 p) {
+            GameObject* hit = events->Raycast(p);
+            return FindHandlerInParents<IPointerDownHandler>(hit) || FindHandlerInParents<IPointerClickHandler>(hit);
+        };
+}
 void Engine::InstallRenderer(std::unique_ptr<RenderService> s) { m_renderer = std::move(s); }
 void Engine::InstallWallClock(std::unique_ptr<WallClock> c) { m_wallClock = std::move(c); }
 
@@ -167,6 +175,7 @@ void Engine::SetFocus(bool hasFocus) {
     if (hasFocus == m_hasFocus) return;
     m_hasFocus = hasFocus;
     if (m_audio) m_audio->Suspended(!hasFocus);
+    if (hasFocus && m_input) m_input->FocusRegained();
     for (Component* c : FindObjectsOfType<Component>()) c->OnApplicationFocus(hasFocus);
 }
 

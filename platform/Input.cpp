@@ -102,26 +102,42 @@ void InputSystem::BeginFrame(double unscaledDelta) {
     s.delta = Vec2(0.f);
     m_polled.clear();
     m_uiEvents.clear();
+    double now = 0.0;
     if (m_source) {
         const TimeState& t = Engine::Current().Time();
+        now = t.unscaledTime;
         m_source->Poll({t.frameCount, t.unscaledTime}, m_polled);
     }
     for (size_t i = 0; i < m_polled.size(); ++i) {
         const PointerEvent& e = m_polled[i];
+        bool toUi = true;
         switch (e.kind) {
             case PointerEvent::Down:
+                s.present = true;
+                if (now <= m_focusClickUntil) {
+                    m_pressOwner = PressOwner::Nobody;
+                    m_focusClickUntil = -1.0;
+                    toUi = false;
+                    break;
+                }
+                m_pressOwner = uiTakesPress && uiTakesPress(e.position) ? PressOwner::Ui : PressOwner::Game;
+                if (m_pressOwner != PressOwner::Game) break;
                 // A press starts the drag afresh: the motion axis counts from where it lands, and
                 // neither a touch's jump there nor a hovering mouse's way there this frame is dragged.
                 s.delta = Vec2(0.f);
                 s.down = true;
                 s.held = true;
-                s.present = true;
                 break;
             case PointerEvent::Move:
-                if (s.present) s.delta += e.position - s.position;
+                if (s.present && m_pressOwner == PressOwner::Game) s.delta += e.position - s.position;
                 s.present = true;
                 break;
             case PointerEvent::Up:
+                if (m_pressOwner != PressOwner::Game) {
+                    toUi = m_pressOwner == PressOwner::Ui;
+                    m_pressOwner = PressOwner::Game;
+                    break;
+                }
                 if (s.present) s.delta += e.position - s.position;
                 s.up = true;
                 s.held = false;
@@ -134,12 +150,16 @@ void InputSystem::BeginFrame(double unscaledDelta) {
         // Several moves in a row reach the UI as one, at the last position.
         const bool coalesced = e.kind == PointerEvent::Move && i + 1 < m_polled.size() &&
                                m_polled[i + 1].kind == PointerEvent::Move;
-        if (!coalesced) m_uiEvents.push_back(e);
+        if (toUi && !coalesced) m_uiEvents.push_back(e);
     }
     MergeKeys(unscaledDelta);
 }
 
 void InputSystem::SetKeySource(std::unique_ptr<KeySource> keys) { m_keys = std::move(keys); }
+
+void InputSystem::FocusRegained() {
+    m_focusClickUntil = (Engine::HasCurrent() ? Engine::Current().Time().unscaledTime : 0.0) + kFocusClickSeconds;
+}
 
 void InputSystem::MergeKeys(double unscaledDelta) {
     PointerState& s = m_state;

@@ -7,6 +7,7 @@
 // window backend's mouse and touch events, or a ScriptedPointer for tests and bots. The UI event
 // dispatch (clicks, pointer exits) runs off the same events right after sampling.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -154,8 +155,19 @@ public:
     // The engine's input system.
     static InputSystem* Of(Engine& engine);
 
+    // Whether a press at a screen point lands on a control of the UI (a button): such a press, to
+    // its release, is the UI's alone and never reaches the game as the pointer (a tap on a button
+    // is not a run). Installed by the engine; unset, every press is the game's too.
+    std::function<bool(Vec2)> uiTakesPress;
+    // The focus came back: a press within kFocusClickSeconds of unscaled time from now is the click
+    // that brought the window back, and is nobody's, neither the game's nor the UI's, to its release.
+    void FocusRegained();
+    static constexpr double kFocusClickSeconds = 0.25;
+
 private:
     void MergeKeys(double unscaledDelta);
+    // Who the press under way belongs to.
+    enum class PressOwner : uint8_t { Game, Ui, Nobody };
 
     std::unique_ptr<PointerSource> m_source;
     std::unique_ptr<KeySource> m_keys;
@@ -166,6 +178,8 @@ private:
     int m_submits = 0;
     int m_cancels = 0;
     PointerState m_state;
+    PressOwner m_pressOwner = PressOwner::Game;
+    double m_focusClickUntil = -1.0;  // unscaled time up to which a press is the focus click
     std::set<std::string, std::less<>> m_warnedAxes;
 };
 

@@ -3,10 +3,13 @@
 
 #include <memory>
 
+#include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "platform/UI.h"
 #include "support/FakeKeys.h"
 
 using namespace Platform;
@@ -183,6 +186,52 @@ TEST_F(InputTest, SteeringKeysDragMouseXAtASteadyRateWhateverTheFrameRate) {
         for (int i = 0; i < c.frames; ++i) engine.Frame(c.dt);
         ASSERT_EQ(reader->mouseX.size(), static_cast<size_t>(c.frames));
         for (float x : reader->mouseX) EXPECT_NEAR(x, c.perFrame, 1e-3f) << "steer " << c.steer << " at " << c.dt;
+    }
+}
+
+// A press is the game's, the UI's or nobody's, to its release: one on a button clicks it and never
+// reaches the game as the pointer; the click that brings the focus back (within a quarter second of
+// it) is nobody's; a press elsewhere, or later, is the game's.
+TEST_F(InputTest, APressOnAButtonOrTheFocusClickNeverReachesTheGame) {
+    GameObject& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    GameObject& button = engine.CreateObject("Button", &canvas);
+    button.AddComponent<RectTransform>()->sizeDelta = Vec2(200.f, 200.f);
+    button.AddComponent<Image>();
+    int clicks = 0;
+    button.AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+    const Vec2 onButton{270.f, 480.f}, free{270.f, 100.f};
+    struct Case {
+        const char* what;
+        bool refocus;
+        double after;  // seconds between the focus coming back and the press
+        Vec2 at;
+        const char* game;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"a press elsewhere", false, 0, free, "DH H U", 0},
+        {"a press on the button", false, 0, onButton, ". . .", 1},
+        {"the focus click elsewhere", true, 0, free, ". . .", 0},
+        {"the focus click on the button", true, 0, onButton, ". . .", 0},
+        {"a press a while after the focus came back", true, 0.3, free, "DH H U", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks = 0;
+        if (c.refocus) {
+            engine.SetFocus(false);
+            engine.SetFocus(true);
+        }
+        Frames(static_cast<int>(c.after * 60));
+        reader->frames.clear();
+        Pointer().Press(c.at);
+        Frames(2);
+        Pointer().Release();
+        Frames(1);
+        EXPECT_EQ(reader->frames, c.game);
+        EXPECT_EQ(clicks, c.clicks);
+        Frames(30);
     }
 }
 
