@@ -1,23 +1,15 @@
 #include "pages/LosePage.h"
 
 #include "framework/menu/PageController.h"
-#include "framework/scene/SceneController.h"
+#include "pages/ReloadUnderMenu.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 
 using namespace Platform;
 using KestrelCore::Menu::PageController;
 using KestrelCore::Menu::PageType;
-using KestrelCore::Scene::SceneController;
 
-void LosePage::Retry() {
-    PageController* pages = PageController::instance.Get();
-    // The main menu comes on first, so it is already up when the loading page leaves.
-    if (pages) pages->TurnPageOn(PageType::MainMenuPage);
-    if (SceneController* scenes = SceneController::instance.Get())
-        scenes->Load(SceneManager::GetActiveScene().buildIndex, PageType::Loading, true);
-    if (pages) pages->TurnPageOff(type);
-}
+void LosePage::Retry() { ReloadUnderMenu({type}); }
 
 void LosePage::Skip() {
     PageController* pages = PageController::instance.Get();

@@ -44,8 +44,20 @@ void PlayPage::Skip() {
     if (GameController* game = GameController::instance.Get()) game->PlayerWin();
 }
 
+void PlayPage::Pause() {
+    PageController* pages = PageController::instance.Get();
+    if (!pages || !gameObject().ActiveSelf() || targetState() == FLAG_OFF) return;
+    if (pages->PageIsOn(PageType::PausePage)) return;
+    pages->TurnPageOn(PageType::PausePage);
+}
+
+void PlayPage::OnApplicationFocus(bool hasFocus) {
+    if (!hasFocus) Pause();
+}
+
 SG_REGISTER_COMPONENT(PlayPage, [](auto& t) {
     t.template Base<KestrelCore::Menu::Page>();
     t.Op("Replay", &PlayPage::Replay);
     t.Op("Skip", &PlayPage::Skip);
+    t.Op("Pause", &PlayPage::Pause);
 });

@@ -1,5 +1,6 @@
 #pragma once
-// The overlay during a level: replays the running level at once, or skips it as won.
+// The overlay during a level: replays the running level at once, skips it as won, or pauses it
+// (its pause button, and the window losing the focus while it shows).
 #include "framework/menu/Page.h"
 #include "platform/Handle.h"
 #include "platform/Sequence.h"
@@ -16,8 +17,14 @@ public:
     void Replay();
     // Ends the running level as won, as if the runner had crossed the finish line.
     void Skip();
+    // Shows the pause page over the overlay, which stands the level still. Only while the overlay
+    // is on or coming on, and not once it is leaving for the end of the level.
+    void Pause();
 
     void Awake() override;
+    // A level that loses the focus is paused, so that coming back finds the pause page rather than
+    // a level going on at once.
+    void OnApplicationFocus(bool hasFocus) override;
 
 private:
     // Starts the level that replaces `replaced`'s once it has had its first frame.

@@ -484,7 +484,33 @@ def StartScene():
                           [Call("Menu/Play", "PlayPage", "Replay")]), (0, 0), (EDGE + TAP / 2, BOTTOM + 30 + TAP / 2)),
         Anchored(ButtonUI("SkipButton", (0, 0), (TAP, TAP), "button_skip.png", (0.3, 0.55, 0.95, 1), "",
                           [Call("Menu/Play", "PlayPage", "Skip")]), (1, 0), (-(EDGE + TAP / 2), BOTTOM + 30 + TAP / 2)),
+        # In the top right corner, where the menu's gear is. Escape pauses too; losing the window's
+        # focus pauses by itself.
+        Anchored(ButtonUI("PauseButton", (0, 0), (TAP, TAP), "button_pause.png", (0.55, 0.6, 0.65, 1), "",
+                          [Call("Menu/Play", "PlayPage", "Pause")], key="cancel"), (1, 1), (-(EDGE + TAP / 2), -(EDGE + TAP / 2))),
     ])
+
+    # The pause page: over the play overlay, taking every touch, switching at once (the level's time,
+    # which page animations run on, stands still while it shows). Resume counts 3-2-1 in real time
+    # before play goes on; quit goes back to the main menu with the level reloaded. Enter and Escape
+    # both resume.
+    resume = ButtonUI("ResumeButton", (0, 40), (480, 180), "button_wide_green.png", (0.25, 0.8, 0.35, 1), "RESUME",
+                      [Call("Menu/Pause", "PausePage", "Resume")], font=60, key="submit")
+    resume["components"][-1]["fields"]["cancel"] = True
+    count = Label("Count", (0, 80), (600, 400), "3", 260, "#ffffff")
+    count["active"] = False
+    pause = Filling(UI("Pause", (0, 0), (1080, 1920), [
+        C("Image", color=[0.03, 0.05, 0.08, 0.6], raycastTarget=True),
+        C("PausePage", useAnimation=False, type="PausePage", panel="Menu/Pause/Panel", countText="Menu/Pause/Count",
+          countSound="Menu/Audio/Tick", countFrom=3)], [
+        Img("Panel", (0, 0), (760, 860), "panel_dark.png", (1, 1, 1, 0.95), children=[
+            Label("Title", (0, 270), (700, 140), "PAUSED", 100, "#ffffff"),
+            resume,
+            ButtonUI("QuitButton", (0, -220), (480, 160), "button_wide_grey.png", (0.6, 0.6, 0.6, 1), "MENU",
+                     [Call("Menu/Pause", "PausePage", "Quit")], font=52),
+        ]),
+        count,
+    ], active=False))
 
     lose = Page("Lose", "LosePage", "LosePage", (0.25, 0, 0, 0.55), [
         # Both texts say what lost the level (LossReason): the clock or a move on red.
@@ -574,9 +600,9 @@ def StartScene():
         # and the bottom tabs on a 3:4 screen as on a 9:16 one), the margin on the longer side.
         C("Canvas", referenceResolution=[1080, 1920], screenMatchMode="Expand", sortingOrder=20),
         C("PageController", debug=False, entryPage="MainMenuPage",
-          pages=["Menu/Loading", "Menu/MainMenu", "Menu/Play", "Menu/Lose", "Menu/Win"]),
+          pages=["Menu/Loading", "Menu/MainMenu", "Menu/Play", "Menu/Lose", "Menu/Win", "Menu/Pause"]),
         C("TurnHint", hint="Menu/TurnHint", canvas="Menu", smallestTarget=TAP, minTapPoints=44),
-    ], children=[main_menu, play, lose, win, wallet, loading, audio, save_notice, turn])
+    ], children=[main_menu, play, lose, win, wallet, pause, loading, audio, save_notice, turn])
     return {"objects": [
         menu,
         O("SceneController", comps=[C("SceneController", debug=False)]),

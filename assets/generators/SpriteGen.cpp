@@ -53,6 +53,7 @@ Sdf SkipIcon() {
                   Grow(Polygon({{-0.12f, -0.45f}, {0.5f, 0.f}, {-0.12f, 0.45f}}), 0.05f),
                   Capsule({0.66f, -0.45f}, {0.66f, 0.45f}, 0.1f)});
 }
+Sdf PauseIcon() { return Union({Capsule({-0.24f, -0.42f}, {-0.24f, 0.42f}, 0.13f), Capsule({0.24f, -0.42f}, {0.24f, 0.42f}, 0.13f)}); }
 Sdf CloseIcon() {
     return Union({Capsule({-0.45f, -0.45f}, {0.45f, 0.45f}, 0.13f), Capsule({-0.45f, 0.45f}, {0.45f, -0.45f}, 0.13f)});
 }
@@ -269,6 +270,7 @@ std::vector<Sprite> AllSprites() {
     add("button_replay.png", 256, 256, [](Image& i) { RoundButton(i, kPurple, ReplayIcon()); });
     add("button_continue.png", 256, 256, [](Image& i) { RoundButton(i, kGreen, Move(ChevronIcon(true), {0.06f, 0})); });
     add("button_skip.png", 256, 256, [](Image& i) { RoundButton(i, kBlue, Move(SkipIcon(), {0.03f, 0})); });
+    add("button_pause.png", 256, 256, [](Image& i) { RoundButton(i, kGrey, PauseIcon()); });
     add("button_shop.png", 256, 256, [](Image& i) { RoundButton(i, kYellow, CartIcon()); });
     add("button_home.png", 256, 256, [](Image& i) { RoundButton(i, kBlue, HomeIcon()); });
     add("button_settings.png", 192, 192, [](Image& i) { RoundButton(i, kGrey, GearIcon()); });

@@ -12,6 +12,7 @@ void RegisterPageTypeNames() {
         {"MainMenuPage", PageType::MainMenuPage},
         {"LosePage", PageType::LosePage},
         {"WiningPage", PageType::WiningPage},
+        {"PausePage", PageType::PausePage},
     });
 }
 

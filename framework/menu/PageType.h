@@ -12,6 +12,7 @@ enum class PageType : int32_t {
     MainMenuPage = 3,  // the main menu
     LosePage = 4,      // the screen after a loss
     WiningPage = 5,    // the screen after a win
+    PausePage = 6,     // over the play overlay while a level is paused
 };
 
 // Makes the enumerator names known to scene data and to log texts (idempotent).

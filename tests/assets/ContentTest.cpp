@@ -61,6 +61,7 @@
 #include "platform/UI.h"
 #include "platform/sdl/SpriteDecoder.h"
 #include "pages/MenuPage.h"
+#include "pages/PausePage.h"
 #include "pages/RewardFlight.h"
 #include "pages/WinPage.h"
 #include "player/PlayerControlle.h"
@@ -232,16 +233,19 @@ TEST(Content, StartSceneHoldsThePagesTheControllersAndTheShop) {
     ASSERT_TRUE(SceneController::instance);
     ASSERT_TRUE(SessionController::instance);
 
-    // Five pages, one of each type, each turned on and off through its own animation.
+    // Six pages, one of each type, each turned on and off through its own animation but the pause
+    // page, which switches at once: page animations run on the level's time, which stands still
+    // while it shows.
     std::set<PageType> types;
     for (const auto& page : PageController::instance->pages) {
         ASSERT_TRUE(page);
         types.insert(page->type);
-        EXPECT_TRUE(page->useAnimation) << EnumName(page->type);
-        EXPECT_NE(page->GetComponent<Animator>(), nullptr) << EnumName(page->type);
+        const bool animated = page->type != PageType::PausePage;
+        EXPECT_EQ(page->useAnimation, animated) << EnumName(page->type);
+        EXPECT_EQ(page->GetComponent<Animator>() != nullptr, animated) << EnumName(page->type);
     }
     EXPECT_EQ(types, (std::set<PageType>{PageType::Loading, PageType::MainMenuPage, PageType::PlayPage,
-                                         PageType::LosePage, PageType::WiningPage}));
+                                         PageType::LosePage, PageType::WiningPage, PageType::PausePage}));
     EXPECT_EQ(PageController::instance->entryPage, PageType::MainMenuPage);
 
     // The main menu: the level text, the play and shop buttons, the level progress bar.
@@ -289,6 +293,9 @@ TEST(Content, StartSceneHoldsThePagesTheControllersAndTheShop) {
     // The play, lose and win pages' controls.
     EXPECT_TRUE(Binds(*c.Obj("Menu/Play/ReplayButton")->GetComponent<Button>(), "Replay"));
     EXPECT_TRUE(Binds(*c.Obj("Menu/Play/SkipButton")->GetComponent<Button>(), "Skip"));
+    EXPECT_TRUE(Binds(*c.Obj("Menu/Play/PauseButton")->GetComponent<Button>(), "Pause"));
+    EXPECT_TRUE(Binds(*c.Obj("Menu/Pause/Panel/ResumeButton")->GetComponent<Button>(), "Resume"));
+    EXPECT_TRUE(Binds(*c.Obj("Menu/Pause/Panel/QuitButton")->GetComponent<Button>(), "Quit"));
     EXPECT_TRUE(Binds(*c.Obj("Menu/Lose/RetryButton")->GetComponent<Button>(), "Retry"));
     EXPECT_TRUE(Binds(*c.Obj("Menu/Lose/SkipButton")->GetComponent<Button>(), "Skip"));
     Button* cont = c.Obj("Menu/Win/ContinueButton")->GetComponent<Button>();
@@ -545,6 +552,91 @@ TEST(Content, TheClocksDigitsStandOutFromTheirPlate) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+// The pause, as a player meets it: the pause button in red stands the level still without a
+// catch; nothing counts or moves while the page shows, a finger held on it included; resume counts
+// 3-2-1 on real time before play goes on. Losing the focus pauses too (and stops a count), the
+// click that brings the window back does not run, and the menu button goes back to the main menu
+// with the level reloaded.
+TEST(Content, APausedLevelStandsStillResumesAfterACountAndQuitsToTheMenu) {
+    ContentEngine c("pause");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    c.Click("Menu/MainMenu/PlayButton");
+    LevelManager* lights = c.Only<LevelManager>();
+    PlayerControlle* runner = c.Only<PlayerControlle>();
+    ASSERT_TRUE(lights && runner);
+    const Timer* clock = GameController::instance->timer.Get();
+    auto* pausePage = c.Obj("Menu/Pause")->GetComponent<PausePage>();
+    ASSERT_NE(pausePage, nullptr);
+    auto paused = [&] { return PageController::instance->PageIsOn(PageType::PausePage); };
+    auto* pointer = ScriptedPointer::Of(c.engine);
+
+    ASSERT_TRUE(c.RunUntil([&] { return lights->light == LightState::Red; }, 20));
+    c.Click("Menu/Play/PauseButton");
+    ASSERT_TRUE(paused());
+    EXPECT_FALSE(runner->OutOfPlay()) << "the press on the pause button is not a run";
+    const double left = clock->countdownInternal;
+    const float counter = lights->counter;
+    const Vec3 at = runner->transform().Position();
+    pointer->Press(Vec2(270.f, 100.f));  // on the page, below its buttons
+    c.Frames(5 * 60);
+    pointer->Release();
+    c.Frames(2);
+    EXPECT_EQ(clock->countdownInternal, left);
+    EXPECT_EQ(lights->counter, counter);
+    EXPECT_EQ(runner->transform().Position(), at);
+    EXPECT_FALSE(runner->OutOfPlay());
+
+    // Resume: the buttons go, 3, 2, 1 a second each, then play goes on.
+    c.Click("Menu/Pause/Panel/ResumeButton");
+    const Text* count = pausePage->countText.Get();
+    EXPECT_FALSE(c.Obj("Menu/Pause/Panel")->ActiveSelf());
+    std::string shown;
+    ASSERT_TRUE(c.RunUntil([&] {
+        if (count->gameObject().ActiveInHierarchy() && (shown.empty() || shown.back() != count->text[0])) shown += count->text;
+        return !paused();
+    }, 4));
+    EXPECT_EQ(shown, "321");
+    EXPECT_EQ(clock->countdownInternal, left) << "the clock stands still through the count";
+    EXPECT_NEAR(pausePage->CountLeft(), 0.0, 1e-9);
+    c.Frames(30);
+    EXPECT_LT(clock->countdownInternal, left);
+    EXPECT_EQ(Time::TimeScale(), 1.f);
+
+    // The focus goes during a count: the page offers its buttons again. It goes during play: the
+    // level pauses; the click that brings it back does not run.
+    c.Click("Menu/Play/PauseButton");
+    ASSERT_TRUE(paused());
+    c.Click("Menu/Pause/Panel/ResumeButton");
+    c.Frames(30);
+    c.engine.SetFocus(false);
+    EXPECT_TRUE(c.Obj("Menu/Pause/Panel")->ActiveSelf());
+    EXPECT_TRUE(paused());
+    c.engine.SetFocus(true);
+    c.Click("Menu/Pause/Panel/ResumeButton");
+    EXPECT_TRUE(c.Obj("Menu/Pause/Panel")->ActiveSelf()) << "the click that brought the window back resumed";
+    c.Frames(30);
+    c.Click("Menu/Pause/Panel/ResumeButton");
+    ASSERT_TRUE(c.RunUntil([&] { return !paused(); }, 4));
+    c.engine.SetFocus(false);
+    EXPECT_TRUE(paused());
+    c.engine.SetFocus(true);
+    pointer->Press(kRunPoint);
+    c.Frames(10);
+    EXPECT_FALSE(runner->IsMoving()) << "the click that brought the window back ran";
+    pointer->Release();
+
+    // The menu button: the main menu, the level loaded again, the time going.
+    const GameController* before = GameController::instance.Get();
+    c.Click("Menu/Pause/Panel/QuitButton");
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(Time::TimeScale(), 1.f);
+    Page* loading = c.Obj("Menu/Loading")->GetComponent<Page>();
+    ASSERT_TRUE(c.RunUntil([&] { return GameController::instance.Get() != before && !loading->gameObject().ActiveSelf(); }, 6));
+    EXPECT_TRUE(PageController::instance->PageIsOn(PageType::MainMenuPage));
+    EXPECT_FALSE(c.Obj("Menu/Play")->ActiveSelf());
+    EXPECT_FALSE(c.Only<LevelManager>()->Active()) << "the reloaded level waits for play";
+}
 
 TEST(Content, NothingUnderTheLoadingPageCanBePressed) {
     ContentEngine c("loading");
