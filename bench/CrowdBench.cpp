@@ -22,12 +22,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/Bot.h"
 #include "contestants/CharactersManager.h"
 #include "level/GameController.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/PhysicsWorld.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
 #include "platform/SceneData.h"
 
 using namespace Platform;
@@ -172,3 +175,57 @@ void BM_CrowdLevelFrame(benchmark::State& state) {
 BENCHMARK(BM_CrowdLevelFrame)->Arg(15)->Arg(60)->Arg(600)->Arg(3000)->Iterations(180)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A shipped level as `stopgo --headless --bot win --levels 1 --seed 3` plays it, from the main
+// menu to the win page: `frames_per_s` is simulated frames per second of the calling thread's CPU
+// time, `awake_bodies` the simulated bodies a physics step solves (the mean over the run's steps
+// and `awake_max`), of `dynamic_bodies` (the mean) in the world. Level 6 has 60 contestants.
+void BM_ShippedLevelHeadless(benchmark::State& state) {
+    Log::Console(false);
+    const int level = static_cast<int>(state.range(0));
+    const fs::path data = fs::temp_directory_path() / ("stopgo-level-bench-" + std::to_string(::getpid()));
+    long frames = 0, steps = 0;
+    double spent = 0.0, awake = 0.0, dynamic = 0.0;
+    int awakeMax = 0;
+    bool won = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(data);
+        fs::create_directories(data);
+        {
+            Engine engine;
+            engine.SetPrefs(PrefsStore::Open(data / "prefs.sqlite3"));
+            engine.GetPrefs().SetInt("nextLevel", level);
+            Random::Seed(3);
+            engine.SetSceneLibrary(SceneLibrary::Open(SG_ASSETS));
+            engine.LoadSceneNow(0);
+            StopGo::Bot& bot = StopGo::Bot::Attach(engine, StopGo::BotKind::Win, 1, nullptr);
+            state.ResumeTiming();
+            uint64_t lastStep = engine.Time().fixedStepCount;
+            for (long f = 0; f < 600 * 60 && !engine.QuitRequested(); ++f) {
+                const double start = ThreadSeconds();
+                engine.Frame(kFrame);
+                spent += ThreadSeconds() - start;
+                ++frames;
+                if (BulletWorld* world = BulletWorld::Current(); world && engine.Time().fixedStepCount != lastStep) {
+                    lastStep = engine.Time().fixedStepCount;
+                    const int a = world->AwakeBodyCount();
+                    awake += a;
+                    dynamic += world->DynamicBodyCount();
+                    awakeMax = std::max(awakeMax, a);
+                    ++steps;
+                }
+            }
+            won = won && !bot.Failed() && bot.LevelsPlayed() == 1;
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    fs::remove_all(data);
+    if (!won) state.SkipWithError("the win bot did not play the level through");
+    state.counters["frames_per_s"] = spent > 0.0 ? static_cast<double>(frames) / spent : 0.0;
+    state.counters["awake_bodies"] = steps ? awake / static_cast<double>(steps) : 0.0;
+    state.counters["awake_max"] = awakeMax;
+    state.counters["dynamic_bodies"] = steps ? dynamic / static_cast<double>(steps) : 0.0;
+}
+BENCHMARK(BM_ShippedLevelHeadless)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -20,13 +20,25 @@ public:
     GameObject& gameObject() const { return *m_owner; }
 
     Vec3 LocalPosition() const { return m_localPosition; }
-    void LocalPosition(const Vec3& p) { m_localPosition = p; }
+    void LocalPosition(const Vec3& p) {
+        m_localPosition = p;
+        Forget();
+    }
     Quat LocalRotation() const { return m_localRotation; }
-    void LocalRotation(const Quat& q) { m_localRotation = glm::normalize(q); }
+    void LocalRotation(const Quat& q) {
+        m_localRotation = glm::normalize(q);
+        Forget();
+    }
     Vec3 LocalScale() const { return m_localScale; }
-    void LocalScale(const Vec3& s) { m_localScale = s; }
+    void LocalScale(const Vec3& s) {
+        m_localScale = s;
+        Forget();
+    }
     Vec3 LocalEulerAngles() const { return Math::ToEuler(m_localRotation); }
-    void LocalEulerAngles(const Vec3& e) { m_localRotation = Math::FromEuler(e); }
+    void LocalEulerAngles(const Vec3& e) {
+        m_localRotation = Math::FromEuler(e);
+        Forget();
+    }
 
     Vec3 Position() const;
     void Position(const Vec3& p);
@@ -69,10 +81,31 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class ObjectStore;
+    // Forgets the world values cached here and below: a local value or the parent changed.
+    void Forget() {
+        if (m_treeCached) ForgetTree();
+    }
+    void ForgetTree();
+    // Marks this transform and those above it as holding cached values (below them, Forget
+    // must look).
+    void Hold() const;
+
     GameObject* m_owner = nullptr;
     Vec3 m_localPosition{0.f};
     Quat m_localRotation{1.f, 0.f, 0.f, 0.f};
     Vec3 m_localScale{1.f};
+
+    // The world pose, computed from the chain of parents when first asked for and kept until this
+    // transform or one above it changes: bones and bodies ask for it many times a step, each
+    // answer walking the chain. The values are the ones the walk gives, to the bit (each is
+    // computed as before, once). `m_treeCached` false: nothing is cached here or anywhere below.
+    enum : uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kMatrix = 8 };
+    mutable uint8_t m_cached = 0;
+    mutable bool m_treeCached = false;
+    mutable Vec3 m_worldPosition{0.f};
+    mutable Quat m_worldRotation{1.f, 0.f, 0.f, 0.f};
+    mutable Vec3 m_worldScale{1.f};
+    mutable glm::mat4 m_worldMatrix{1.f};
 };
 
 class GameObject {

@@ -720,6 +720,12 @@ void BulletWorld::Step(float dt) {
     GatherEvents();
 }
 
+int BulletWorld::AwakeBodyCount() const {
+    int n = 0;
+    for (const Rigidbody* b : m_dynamic) n += b->m_rb->isActive() ? 1 : 0;
+    return n;
+}
+
 // Bodies resting on a static collider that moves or leaves must not stay asleep in the air.
 void BulletWorld::WakeTouching(const btCollisionObject& o) {
     const int manifolds = m_dispatcher->getNumManifolds();

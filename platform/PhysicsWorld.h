@@ -43,6 +43,9 @@ public:
     // Bodies put into Bullet's world, and taken out of it again, since the world was made.
     long BodiesBuilt() const { return m_bodiesBuilt; }
     long BodiesTakenOut() const { return m_bodiesTakenOut; }
+    // Simulated (dynamic) bodies in the world, and those of them awake: the ones a step solves.
+    int DynamicBodyCount() const { return static_cast<int>(m_dynamic.size()); }
+    int AwakeBodyCount() const;
     btDiscreteDynamicsWorld& Native() { return *m_world; }
 
     // ---- used by the components --------------------------------------------------------------

@@ -5,27 +5,56 @@
 
 namespace Platform {
 
+void Transform::ForgetTree() {
+    m_treeCached = false;
+    m_cached = 0;
+    for (GameObject* child : m_owner->m_children) child->m_transform.Forget();
+}
+
+void Transform::Hold() const {
+    for (const Transform* t = this; t && !t->m_treeCached; t = t->m_owner->m_parent ? &t->m_owner->m_parent->m_transform : nullptr)
+        t->m_treeCached = true;
+}
+
 Vec3 Transform::Position() const {
-    return m_owner->m_parent ? m_owner->m_parent->m_transform.TransformPoint(m_localPosition) : m_localPosition;
+    if (!(m_cached & kPosition)) {
+        m_worldPosition =
+            m_owner->m_parent ? m_owner->m_parent->m_transform.TransformPoint(m_localPosition) : m_localPosition;
+        Hold();
+        m_cached |= kPosition;
+    }
+    return m_worldPosition;
 }
 
 void Transform::Position(const Vec3& p) {
     m_localPosition = m_owner->m_parent ? m_owner->m_parent->m_transform.InverseTransformPoint(p) : p;
+    Forget();
 }
 
 Quat Transform::Rotation() const {
-    return m_owner->m_parent ? glm::normalize(m_owner->m_parent->m_transform.Rotation() * m_localRotation)
-                             : m_localRotation;
+    if (!(m_cached & kRotation)) {
+        m_worldRotation = m_owner->m_parent ? glm::normalize(m_owner->m_parent->m_transform.Rotation() * m_localRotation)
+                                            : m_localRotation;
+        Hold();
+        m_cached |= kRotation;
+    }
+    return m_worldRotation;
 }
 
 void Transform::Rotation(const Quat& q) {
     m_localRotation = m_owner->m_parent
                           ? glm::normalize(glm::inverse(m_owner->m_parent->m_transform.Rotation()) * q)
                           : glm::normalize(q);
+    Forget();
 }
 
 Vec3 Transform::LossyScale() const {
-    return m_owner->m_parent ? m_owner->m_parent->m_transform.LossyScale() * m_localScale : m_localScale;
+    if (!(m_cached & kScale)) {
+        m_worldScale = m_owner->m_parent ? m_owner->m_parent->m_transform.LossyScale() * m_localScale : m_localScale;
+        Hold();
+        m_cached |= kScale;
+    }
+    return m_worldScale;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
@@ -41,9 +70,14 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
 }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                  glm::scale(glm::mat4(1.f), m_localScale);
-    return m_owner->m_parent ? m_owner->m_parent->m_transform.LocalToWorldMatrix() * m : m;
+    if (!(m_cached & kMatrix)) {
+        const glm::mat4 m = glm::translate(glm::mat4(1.f), m_localPosition) * glm::mat4_cast(m_localRotation) *
+                            glm::scale(glm::mat4(1.f), m_localScale);
+        m_worldMatrix = m_owner->m_parent ? m_owner->m_parent->m_transform.LocalToWorldMatrix() * m : m;
+        Hold();
+        m_cached |= kMatrix;
+    }
+    return m_worldMatrix;
 }
 
 void Transform::Translate(const Vec3& delta, Space space) {
@@ -62,7 +96,7 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& up) {
 void Transform::Rotate(const Vec3& euler, Space space) {
     const Quat q = Math::FromEuler(euler);
     if (space == Space::Self)
-        m_localRotation = glm::normalize(m_localRotation * q);
+        LocalRotation(m_localRotation * q);
     else
         Rotation(q * Rotation());
 }
@@ -86,6 +120,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         store.RemoveRoot(me);
     }
     me.m_parent = newParent;
+    Forget();
     if (newParent) {
         newParent->m_children.push_back(&me);
         // An object joins its parent's scene (survivor, template or scene slot).
@@ -104,7 +139,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Rotation(wr);
         const Vec3 ps = newParent ? newParent->m_transform.LossyScale() : Vec3(1.f);
         auto div = [](float a, float b) { return std::abs(b) < 1e-12f ? a : a / b; };
-        m_localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        LocalScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
     }
     store.OnParentChanged(me);
 }

@@ -343,6 +343,7 @@ GameObject* ObjectStore::CloneTree(const GameObject& src, GameObject* parent, in
     o.m_transform.m_localPosition = src.m_transform.m_localPosition;
     o.m_transform.m_localRotation = src.m_transform.m_localRotation;
     o.m_transform.m_localScale = src.m_transform.m_localScale;
+    o.m_transform.Forget();
     map.push_back({&src, &o});
     // A copy placed inside its own original (under it or a descendant) is not copied again.
     const GameObject* copyRoot = map.front().second;
