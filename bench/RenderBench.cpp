@@ -5,6 +5,12 @@
 //   BM_RenderLevelDraw   one moment of the run drawn again and again: the renderer alone.
 //   BM_RenderLevelFrame  the whole frame as the window runs it, split into "sim_ms" (everything
 //                        Engine::Frame does except the renderer's Render call) and "draw_ms".
+//   BM_RenderFill        the floor of any frame in the same kind of window: clear colour and
+//                        depth, one full-screen flat triangle with depth test and write, swap.
+//                        The level's draw and frame report "fill_ms", that fill measured in their
+//                        own window after them, and "vs_fill", their time over it.
+// Each at 540×960 and 1080×1920 (the first argument, the width), in a hidden window (second
+// argument 0) and a shown one (1): a hidden one understates the present.
 //
 // Drawing is timed to the end of the buffer swap, not to a glFinish: Render() issues the GL
 // commands, and the driver completes the frame (rasterising, then handing the back buffer to the
@@ -24,9 +30,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bench/RunningLevel.h"
 #include "platform/Rendering.h"
+#include "platform/sdl/Target.h"
 
 using namespace Platform;
 
@@ -76,12 +84,89 @@ private:
 
 using LevelRig::RunningLevel;
 
+// The trivial fill: the least a frame of the window's size can cost on this driver. Made in the
+// current GL context; GL state it changes is the renderer's to set again (it sets what it uses).
+class FillFloor {
+public:
+    FillFloor() {
+        static constexpr const char* kVertex =
+            "void main() {\n"
+            "    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+            "    gl_Position = vec4(p, 0.5, 1.0);\n"
+            "}\n";
+        static constexpr const char* kFragment = "out vec4 colour;\nvoid main() { colour = vec4(0.4, 0.7, 0.3, 1.0); }\n";
+        m_program = glCreateProgram();
+        for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
+            const GLuint shader = glCreateShader(kind);
+            const char* parts[] = {Gl::kShaderPrologue, text};
+            glShaderSource(shader, 2, parts, nullptr);
+            glCompileShader(shader);
+            glAttachShader(m_program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(m_program);
+        GLint linked = 0;
+        glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+        m_ok = linked != 0;
+        glGenVertexArrays(1, &m_vao);
+    }
+    ~FillFloor() {
+        glDeleteVertexArrays(1, &m_vao);
+        glDeleteProgram(m_program);
+    }
+    bool Ok() const { return m_ok; }
+    void Draw(int width, int height) const {
+        glViewport(0, 0, width, height);
+        glClearColor(0.2f, 0.3f, 0.5f, 1.f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glUseProgram(m_program);
+        glBindVertexArray(m_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+    }
+    // Wall seconds per frame of `frames` fills, each to the end of the swap.
+    double Time(SdlWindow& window, int width, int height, int frames) const {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < frames; ++i) {
+            Draw(width, height);
+            window.Swap();
+        }
+        return Seconds(Clock::now() - start) / frames;
+    }
+
+private:
+    GLuint m_program = 0, m_vao = 0;
+    bool m_ok = false;
+};
+
+constexpr int kFillFrames = 120;
+
+// "fill_ms" and "vs_fill" for a benchmark that took `seconds` a frame in `rig`'s window.
+void ReportFill(benchmark::State& state, RunningLevel& rig, int width, int height, double seconds) {
+    FillFloor fill;
+    if (!fill.Ok()) return;
+    fill.Time(*rig.window, width, height, 10);  // the driver's first use of the program
+    const double floor = fill.Time(*rig.window, width, height, kFillFrames);
+    state.counters["fill_ms"] = floor * 1e3;
+    state.counters["vs_fill"] = floor > 0.0 ? seconds / floor : 0.0;
+}
+
+// The window's size for a benchmark's width argument: the portrait of the shipped window.
+int HeightFor(int width) { return width * 16 / 9; }
+
 // Opens the running level of 60 contestants with its renderer timed; `timed` is set to it.
-bool OpenRunningLevel(RunningLevel& rig, TimedRenderer*& timed, std::string& error, int width = 540, int height = 960) {
+bool OpenRunningLevel(RunningLevel& rig, TimedRenderer*& timed, std::string& error, int width = 540, int height = 960,
+                      bool hidden = true) {
     LevelRig::Options options;
     options.contestants = kContestants;
     options.width = width;
     options.height = height;
+    options.hidden = hidden;
     options.install = [&timed](std::unique_ptr<GlRenderer> gl) -> std::unique_ptr<RenderService> {
         auto wrapped = std::make_unique<TimedRenderer>(std::move(gl));
         timed = wrapped.get();
@@ -117,10 +202,11 @@ void ReportScene(benchmark::State& state, const RunningLevel& rig) {
 }
 
 void BM_RenderLevelDraw(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = HeightFor(width);
     RunningLevel rig;
     TimedRenderer* renderer = nullptr;
     std::string error;
-    if (!OpenRunningLevel(rig, renderer, error)) {
+    if (!OpenRunningLevel(rig, renderer, error, width, height, state.range(1) == 0)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -137,16 +223,55 @@ void BM_RenderLevelDraw(benchmark::State& state) {
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["submit_ms"] = benchmark::Counter(submit * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["swap_ms"] = benchmark::Counter(swap * 1e3, benchmark::Counter::kAvgIterations);
+    ReportFill(state, rig, width, height, (submit + swap) / static_cast<double>(state.iterations()));
     ReportScene(state, rig);
 }
-BENCHMARK(BM_RenderLevelDraw)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLevelDraw)
+    ->ArgsProduct({{540, 1080}, {0, 1}})
+    ->ArgNames({"width", "shown"})
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RenderFill(benchmark::State& state) {
+    Log::Console(false);
+    const int width = static_cast<int>(state.range(0)), height = HeightFor(width);
+    WindowConfig config;
+    config.width = width;
+    config.height = height;
+    config.hidden = state.range(1) == 0;
+    config.vsync = false;
+    std::string reason;
+    std::unique_ptr<SdlWindow> window = SdlWindow::Open(config, reason);
+    if (!window) {
+        state.SkipWithError(("no display: " + reason).c_str());
+        return;
+    }
+    {
+        FillFloor fill;
+        if (!fill.Ok()) {
+            state.SkipWithError("the fill's shaders do not link");
+            return;
+        }
+        fill.Time(*window, width, height, 10);
+        for (auto _ : state) fill.Time(*window, width, height, 1);
+    }
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+}
+BENCHMARK(BM_RenderFill)
+    ->ArgsProduct({{540, 1080}, {0, 1}})
+    ->ArgNames({"width", "shown"})
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same moment drawn two ways in turn, at the window size given (width; the height is twice
 // it less a ninth, the portrait of the shipped window): as the game draws it ("draw_ms", Render
 // and the swap) and with its meshes as one merged draw of the same triangles with the same
 // shaders ("floor_ms"), the machine's floor for this picture. "vs_floor" is their ratio.
 void BM_RenderLevelVsFloor(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
+    const int width = static_cast<int>(state.range(0)), height = HeightFor(width);
     RunningLevel rig;
     TimedRenderer* renderer = nullptr;
     std::string error;
@@ -187,10 +312,11 @@ void BM_RenderLevelVsFloor(benchmark::State& state) {
 BENCHMARK(BM_RenderLevelVsFloor)->Arg(540)->Arg(1080)->Iterations(150)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RenderLevelFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = HeightFor(width);
     RunningLevel rig;
     TimedRenderer* renderer = nullptr;
     std::string error;
-    if (!OpenRunningLevel(rig, renderer, error)) {
+    if (!OpenRunningLevel(rig, renderer, error, width, height, state.range(1) == 0)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -213,8 +339,14 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     state.counters["sim_ms"] = benchmark::Counter((frame - submit) * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["draw_ms"] = benchmark::Counter((submit + swap) * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["submit_ms"] = benchmark::Counter(submit * 1e3, benchmark::Counter::kAvgIterations);
+    ReportFill(state, rig, width, height, (frame + swap) / static_cast<double>(state.iterations()));
     ReportScene(state, rig);
 }
-BENCHMARK(BM_RenderLevelFrame)->Iterations(kRunFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLevelFrame)
+    ->ArgsProduct({{540, 1080}, {0, 1}})
+    ->ArgNames({"width", "shown"})
+    ->Iterations(kRunFrames)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -77,19 +77,22 @@ struct RunningLevel {
 struct Options {
     int contestants = 60;
     int width = 540, height = 960;
+    // A hidden window understates what showing the frame costs (the present): shown, it is
+    // measured as a player's window pays it.
+    bool hidden = true;
     // What the engine draws with: the desktop renderer as it is, or wrapped (to time it).
     std::function<std::unique_ptr<RenderService>(std::unique_ptr<GlRenderer>)> install =
         [](std::unique_ptr<GlRenderer> gl) -> std::unique_ptr<RenderService> { return gl; };
 };
 
-// Opens a hidden window (vsync off) and the level, brings the crowd to size, starts the level
+// Opens a window (hidden unless asked otherwise, vsync off) and the level, brings the crowd to size, starts the level
 // and lets it settle. False with `error` (a skip message) when any of that fails.
 inline bool OpenRunningLevel(RunningLevel& rig, std::string& error, const Options& options = {}) {
     Log::Console(false);
     WindowConfig config;
     config.width = options.width;
     config.height = options.height;
-    config.hidden = true;
+    config.hidden = options.hidden;
     config.vsync = false;  // the swap must not wait for the display
     std::string reason;
     rig.window = SdlWindow::Open(config, reason);
