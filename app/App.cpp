@@ -206,6 +206,11 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
         }
     }
     scenesChecked();
+    // The start scene, then the levels: a build without a level would wait on the loading page for
+    // ever.
+    if (library->SceneCount() < 2)
+        throw std::runtime_error((assets / "scenes" / "build.json").string() +
+                                 ": \"scenes\" lists no level after the start scene; the game needs at least one");
     // Made only once the scenes are known good: a broken build leaves no data folder behind.
     EnsureWritableDir(dataDir);
     timings.Window();

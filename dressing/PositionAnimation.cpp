@@ -21,9 +21,9 @@ void PositionAnimation::OnDisable() {
 SG_REGISTER_COMPONENT(PositionAnimation, [](auto& t) {
     t.Field("addToCurrentPosition", &PositionAnimation::addToCurrentPosition);
     t.Field("moveTo", &PositionAnimation::moveTo);
-    t.Field("duration", &PositionAnimation::duration);
+    t.Within("duration", &PositionAnimation::duration, kMinTweenSeconds, kMaxTweenSeconds, true);
     t.Field("delay", &PositionAnimation::delay);
-    t.Field("loops", &PositionAnimation::loops);
+    t.Within("loops", &PositionAnimation::loops, -1, kMaxTweenLoops);
     t.Field("ease", &PositionAnimation::ease);
     t.Field("loopType", &PositionAnimation::loopType);
     t.Field("reset", &PositionAnimation::reset);

@@ -12,9 +12,9 @@ void RotationAnimation::Start() {
 
 SG_REGISTER_COMPONENT(RotationAnimation, [](auto& t) {
     t.Field("rotateTo", &RotationAnimation::rotateTo);
-    t.Field("duration", &RotationAnimation::duration);
+    t.Within("duration", &RotationAnimation::duration, kMinTweenSeconds, kMaxTweenSeconds, true);
     t.Field("delay", &RotationAnimation::delay);
-    t.Field("loops", &RotationAnimation::loops);
+    t.Within("loops", &RotationAnimation::loops, -1, kMaxTweenLoops);
     t.Field("ease", &RotationAnimation::ease);
     t.Field("loopType", &RotationAnimation::loopType);
 });

@@ -18,9 +18,9 @@ void ScaleAnimation::OnDisable() {
 
 SG_REGISTER_COMPONENT(ScaleAnimation, [](auto& t) {
     t.Field("scaleTo", &ScaleAnimation::scaleTo);
-    t.Field("duration", &ScaleAnimation::duration);
+    t.Within("duration", &ScaleAnimation::duration, kMinTweenSeconds, kMaxTweenSeconds, true);
     t.Field("delay", &ScaleAnimation::delay);
-    t.Field("loops", &ScaleAnimation::loops);
+    t.Within("loops", &ScaleAnimation::loops, -1, kMaxTweenLoops);
     t.Field("ease", &ScaleAnimation::ease);
     t.Field("loopType", &ScaleAnimation::loopType);
     t.Field("reset", &ScaleAnimation::reset);

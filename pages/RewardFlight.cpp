@@ -90,7 +90,8 @@ SG_REGISTER_COMPONENT(RewardFlight, [](auto& t) {
     t.Field("count", &RewardFlight::count);
     t.Field("wallet", &RewardFlight::wallet);
     t.Field("tick", &RewardFlight::tick);
-    t.Field("coins", &RewardFlight::coins);
+    // Each coin is an object in flight: a count past a few hundred only stalls the win page.
+    t.Within("coins", &RewardFlight::coins, 0, 200);
     t.Field("delay", &RewardFlight::delay);
     t.Field("stagger", &RewardFlight::stagger);
     t.Field("flightSeconds", &RewardFlight::flightSeconds);

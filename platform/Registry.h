@@ -107,6 +107,9 @@ struct FieldInfo {
     std::function<void(const Component&, Component&, const CloneMap&)> copy;
     // Required references only: whether the field names something once the file is read.
     std::function<bool(const Component&)> isSet;
+    // Bounded numbers only (TypeBuilder::Within): why a value is refused, or empty when it is
+    // within; the check of every scene at start-up asks it before any scene is built.
+    std::function<std::string(double)> outOfRange;
 };
 
 struct TypeInfo {
@@ -329,6 +332,9 @@ struct FieldTraits<R> {
     }
 };
 
+// A number as a message shows it: shortest form that reads back ("1e-10", "0.01", "2147483647").
+std::string FormatNumber(double v);
+
 // The reference kinds a field may require to be set.
 template <class V>
 inline constexpr bool IsReferenceField = std::is_same_v<V, ObjRef> || std::is_same_v<V, Template>;
@@ -366,6 +372,28 @@ public:
         Field(std::move(name), member);
         m_info.fields.back().isSet = [member](const Component& c) {
             return static_cast<bool>(static_cast<const T&>(c).*member);
+        };
+        return *this;
+    }
+
+    // A number the component is only sound with inside [lo, hi] (a duration, a rate, a count that
+    // sizes work or memory); `orZero` also lets 0 through (a duration of nothing). The loader
+    // refuses a file with a value outside, naming the file, the object, the component and the field.
+    template <class V, class C>
+    TypeBuilder& Within(std::string name, V C::*member, V lo, V hi, bool orZero = false) {
+        static_assert(std::is_arithmetic_v<V>);
+        Field(std::move(name), member);
+        FieldInfo& field = m_info.fields.back();
+        field.outOfRange = [lo, hi, orZero](double v) -> std::string {
+            if ((orZero && v == 0.0) || (v >= static_cast<double>(lo) && v <= static_cast<double>(hi))) return {};
+            return FormatNumber(v) + " is out of range (" + (orZero ? "0, or " : "") + "from " +
+                   FormatNumber(static_cast<double>(lo)) + " to " + FormatNumber(static_cast<double>(hi)) + ")";
+        };
+        field.read = [read = std::move(field.read), check = field.outOfRange, member](
+                         Component& c, const FieldValue& j, const ReadContext& ctx) {
+            read(c, j, ctx);
+            if (std::string why = check(static_cast<double>(static_cast<T&>(c).*member)); !why.empty())
+                throw FieldError(why);
         };
         return *this;
     }

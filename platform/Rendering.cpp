@@ -75,8 +75,9 @@ Color ParticleSystem::ColorOf(const Particle& p) const {
 void ParticleSystem::Awake() {
     m_seed ^= IdOf(this).index * 0x85EBCA6Bu;
     if (m_seed == 0) m_seed = 1;
-    const int expected = static_cast<int>(std::ceil(emissionRate * lifetime)) * 2 + 8;
-    m_particles.reserve(static_cast<size_t>(std::clamp(expected, 8, std::max(maxParticles, 8))));
+    // In double: a huge rate or lifetime must not overflow the count.
+    const double expected = std::ceil(static_cast<double>(emissionRate) * lifetime) * 2.0 + 8.0;
+    m_particles.reserve(static_cast<size_t>(std::clamp(expected, 8.0, static_cast<double>(std::max(maxParticles, 8)))));
 }
 
 void ParticleSystem::OnEnable() {
@@ -126,7 +127,9 @@ void ParticleSystem::Update() {
         ++i;
     }
     if (!m_emitting) return;
-    m_emitDebt += std::max(emissionRate, 0.f) * dt;
+    // Never more owed than the effect has room for: a huge rate would overflow the count.
+    const float room = static_cast<float>(std::max(maxParticles - static_cast<int>(m_particles.size()), 0));
+    m_emitDebt = std::min(m_emitDebt + std::max(emissionRate, 0.f) * dt, room + 1.f);
     const int n = static_cast<int>(m_emitDebt);
     m_emitDebt -= static_cast<float>(n);
     if (n > 0) Emit(n);
@@ -208,14 +211,15 @@ void RegisterRenderingComponents() {
         t.Field("flipY", &SpriteRenderer::flipY);
     });
     SG_REGISTER_COMPONENT(ParticleSystem, [](auto& t) {
-        t.Field("emissionRate", &ParticleSystem::emissionRate);
-        t.Field("lifetime", &ParticleSystem::lifetime);
+        // Bounded: the rate and the cap size the effect's memory and its work a frame.
+        t.Within("emissionRate", &ParticleSystem::emissionRate, 0.f, 100000.f);
+        t.Within("lifetime", &ParticleSystem::lifetime, 0.f, 3600.f);
         t.Field("speed", &ParticleSystem::speed);
         t.Field("size", &ParticleSystem::size);
         t.Field("color", &ParticleSystem::color);
         t.Field("coneAngle", &ParticleSystem::coneAngle);
         t.Field("gravityModifier", &ParticleSystem::gravityModifier);
-        t.Field("maxParticles", &ParticleSystem::maxParticles);
+        t.Within("maxParticles", &ParticleSystem::maxParticles, 0, 100000);
         t.Field("playOnAwake", &ParticleSystem::playOnAwake);
         t.Field("worldSpace", &ParticleSystem::worldSpace);
         t.Op("Play", &ParticleSystem::Play);

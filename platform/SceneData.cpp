@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -662,8 +664,15 @@ private:
                 if (!type) Fail(file, path, "unknown component type '" + typeName + "'");
                 if (c.contains("fields")) {
                     if (!c["fields"].is_object()) Fail(file, path, "component " + typeName + ": \"fields\" must be an object");
-                    for (auto it = c["fields"].begin(); it != c["fields"].end(); ++it)
-                        if (!type->FindField(it.key())) Fail(file, path, "component " + typeName + ": unknown field '" + it.key() + "'");
+                    for (auto it = c["fields"].begin(); it != c["fields"].end(); ++it) {
+                        const FieldInfo* field = type->FindField(it.key());
+                        if (!field) Fail(file, path, "component " + typeName + ": unknown field '" + it.key() + "'");
+                        // Bounded numbers are checked now: a value that would hang the game or
+                        // make it bloat is refused at start-up, not when its level is first built.
+                        if (field->outOfRange && it.value().is_number())
+                            if (std::string why = field->outOfRange(it.value().get<double>()); !why.empty())
+                                Fail(file, path, "component " + typeName + ", field " + it.key() + ": " + why);
+                    }
                 }
                 weight = Add(weight, 1, file, path);
             }
@@ -682,6 +691,15 @@ private:
 };
 
 }  // namespace
+
+std::string FormatNumber(double v) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
+    return text;
+}
 
 // ---- the library ------------------------------------------------------------------------------------
 

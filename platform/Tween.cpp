@@ -1,6 +1,7 @@
 #include "platform/Tween.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/Engine.h"
@@ -10,6 +11,8 @@
 namespace Platform {
 namespace {
 
+// The passes of a looped tween that one step walks through at most.
+constexpr int kMaxPassesPerStep = 64;
 // A pass counts as ended this close to its duration, so that the rounding of frame steps never
 // costs a tween an extra frame (0.2 s is twelve steps of 1/60 s, not thirteen).
 constexpr float kEndSlack = 1e-5f;
@@ -240,6 +243,7 @@ void TweenManager::AdvanceLoop(Hot& t) {
 // Jumps to the last pass and writes its end value.
 void TweenManager::WriteFinal(size_t i) {
     Hot& t = m_hot[i];
+    if (t.loops > 1 && t.loopType != LoopType::Incremental) t.loopIndex = std::max(t.loopIndex, t.loops - 1);
     if (t.loops > 1)
         while (t.loopIndex + 1 < t.loops) AdvanceLoop(t);
     Write(i, Backward(t) ? t.start : t.end);
@@ -296,6 +300,14 @@ void TweenManager::Update(float dt, float unscaledDt) {
         while (!done) {
             if (t->loops >= 0 && t->loopIndex + 1 >= std::max(t->loops, 1)) {
                 done = true;
+                break;
+            }
+            if (stepsEnded >= kMaxPassesPerStep) {
+                // A step holding very many passes (each far shorter than the frame, where taking
+                // one off the time may not even change it) is not walked pass by pass: the rest
+                // are dropped, keeping the phase.
+                t->elapsed = std::fmod(t->elapsed, t->duration);
+                if (t->elapsed + kEndSlack >= t->duration) t->elapsed = 0.f;
                 break;
             }
             t->elapsed = std::max(0.f, t->elapsed - t->duration);

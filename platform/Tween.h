@@ -30,6 +30,14 @@
 
 namespace Platform {
 
+// The bounds of an authored tween, for the components that author one (the scene check refuses
+// values outside): a pass shorter than 10 ms is seen at no frame rate, and one far shorter cannot
+// be stepped through at all; an hour is longer than any scene plays; past a million passes a
+// count is endless in practice (-1 says so).
+inline constexpr float kMinTweenSeconds = 0.01f;
+inline constexpr float kMaxTweenSeconds = 3600.f;
+inline constexpr int kMaxTweenLoops = 1000000;
+
 class Engine;
 class Component;
 class GameObject;

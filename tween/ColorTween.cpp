@@ -2,6 +2,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/Registry.h"
+#include "platform/Tween.h"
 #include "platform/Rendering.h"
 
 using namespace Platform;
@@ -50,7 +51,7 @@ void SpriteColorTween::OnMoveValue(const Color& _curr, const Color& _target, flo
 
 [[maybe_unused]] static const bool kColorTweenRegistered = RegisterAbstractComponent<ColorTween>("ColorTween", [](auto& t) {
     t.Field("keys", &ColorTween::keys);
-    t.Field("duration", &ColorTween::duration);
+    t.Within("duration", &ColorTween::duration, kMinTweenSeconds, kMaxTweenSeconds, true);
     t.Field("delay", &ColorTween::delay);
     t.Field("wrap", &ColorTween::wrap);
     t.Field("runOnEnable", &ColorTween::runOnEnable);

@@ -2,6 +2,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/Registry.h"
+#include "platform/Tween.h"
 
 using namespace Platform;
 
@@ -20,7 +21,7 @@ void ImageFillTween::OnMoveValue(const float& _curr, const float& _target, float
 
 [[maybe_unused]] static const bool kFloatTweenRegistered = RegisterAbstractComponent<FloatTween>("FloatTween", [](auto& t) {
     t.Field("keys", &FloatTween::keys);
-    t.Field("duration", &FloatTween::duration);
+    t.Within("duration", &FloatTween::duration, kMinTweenSeconds, kMaxTweenSeconds, true);
     t.Field("delay", &FloatTween::delay);
     t.Field("wrap", &FloatTween::wrap);
 });

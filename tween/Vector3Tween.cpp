@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Registry.h"
+#include "platform/Tween.h"
 
 using namespace Platform;
 
@@ -24,7 +25,7 @@ void ScaleTween::OnMoveValue(const Vec3& _curr, const Vec3& _target, float _nTim
 
 [[maybe_unused]] static const bool kVector3TweenRegistered = RegisterAbstractComponent<Vector3Tween>("Vector3Tween", [](auto& t) {
     t.Field("keys", &Vector3Tween::keys);
-    t.Field("duration", &Vector3Tween::duration);
+    t.Within("duration", &Vector3Tween::duration, kMinTweenSeconds, kMaxTweenSeconds, true);
     t.Field("delay", &Vector3Tween::delay);
     t.Field("wrap", &Vector3Tween::wrap);
 });

@@ -1,7 +1,6 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
+#include "platform/sdl/SpriteDecoder.h"
 #include "platform/sdl/Target.h"
 
 namespace Platform {
@@ -266,11 +266,18 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::stri
     if (config.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
     if (!config.icon.empty()) {
-        if (SDL_Surface* icon = IMG_Load(config.icon.string().c_str())) {
+        // Decoded as the sprites are, within their 4096-pixel sides: a small file claiming a huge
+        // image must not cost gigabytes at start.
+        SpriteDecoder::Image image = SpriteDecoder::Decode(config.icon);
+        SDL_Surface* icon = image.Ok() ? SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height,
+                                                                            32, image.width * 4, SDL_PIXELFORMAT_RGBA32)
+                                       : nullptr;
+        if (icon) {
             SDL_SetWindowIcon(w->m_window, icon);
             SDL_FreeSurface(icon);
         } else {
-            Log::Warning("Window: cannot read the icon '" + config.icon.string() + "' (" + IMG_GetError() + ")");
+            Log::Warning("Window: cannot read the icon '" + config.icon.string() + "' (" +
+                         (image.Ok() ? std::string(SDL_GetError()) : image.error) + ")");
         }
     }
     w->RememberWindowed();

@@ -60,8 +60,9 @@ TEST_F(ExecutableTest, HeadlessRunOpensTheStoreAndPrefsListsItSorted) {
     // A scene of its own, so what the game stores at start-up does not enter the listing.
     const fs::path assets = dir / "assets";
     fs::create_directories(assets / "scenes");
-    std::ofstream(assets / "scenes/build.json") << R"({"scenes":["Empty"]})";
+    std::ofstream(assets / "scenes/build.json") << R"({"scenes":["Empty","Level"]})";
     std::ofstream(assets / "scenes/Empty.json") << R"({"objects":[{"name":"Nothing"}]})";
+    std::ofstream(assets / "scenes/Level.json") << R"({"objects":[]})";
     RunResult r = Stopgo("--headless --frames 30 --assets " + assets.string() + " --data-dir " + dir.string() +
                          " --log " + (dir / "log.txt").string());
     ASSERT_EQ(r.status, 0) << r.out;
@@ -96,12 +97,25 @@ TEST_F(ExecutableTest, UnreadableStoreAndBadScenesExitOneLeavingFilesAsTheyWere)
 }
 
 // Every scene of the build list is checked before the first frame: a broken second level is
-// refused at start-up with its file, before the data directory is touched.
+// refused at start-up with its file, before the data directory is touched. So are hostile values
+// that would hang the game or make it bloat (a tween too short to step through, counts that size
+// memory or work), and a build with no level at all.
 TEST_F(ExecutableTest, EverySceneOfTheBuildIsCheckedAtStartUp) {
     struct Case {
         const char* level2;  // null: the file is missing
         const char* message;
+        const char* build = R"({"scenes":["Start","Level2"]})";
     } cases[] = {
+        {R"({"objects":[{"name":"A","components":[{"type":"ScaleAnimation","fields":{"duration":1e-10,"loops":-1}}]}]})",
+         "scenes/Level2.json: object 'A': component ScaleAnimation, field duration: 1e-10 is out of range"},
+        {R"({"objects":[{"name":"A","components":[{"type":"RotationAnimation","fields":{"duration":0,"loops":2147483647}}]}]})",
+         "component RotationAnimation, field loops: 2147483647 is out of range"},
+        {R"({"objects":[{"name":"A","components":[{"type":"ParticleSystem","fields":{"emissionRate":1e30}}]}]})",
+         "component ParticleSystem, field emissionRate: "},
+        {R"({"objects":[{"name":"A","components":[{"type":"RewardFlight","fields":{"coins":2147483647}}]}]})",
+         "component RewardFlight, field coins: 2147483647 is out of range"},
+        {R"({"objects":[]})", "scenes/build.json: \"scenes\" lists no level after the start scene",
+         R"({"scenes":["Start"]})"},
         {nullptr, "scenes/Level2.json: no such scene file"},
         {R"({"objects":[{"name":"A",}]})", "scenes/Level2.json:1:25: malformed JSON"},
         {R"({"objects":[{"name":"A","components":[{"type":"Animator","fields":{"nope":1}}]}]})",
@@ -113,7 +127,7 @@ TEST_F(ExecutableTest, EverySceneOfTheBuildIsCheckedAtStartUp) {
         const fs::path assets = dir / "assets";
         fs::remove_all(assets);
         fs::create_directories(assets / "scenes");
-        std::ofstream(assets / "scenes/build.json") << R"({"scenes":["Start","Level2"]})";
+        std::ofstream(assets / "scenes/build.json") << c.build;
         std::ofstream(assets / "scenes/Start.json") << R"({"objects":[{"name":"Menu"}]})";
         if (c.level2) std::ofstream(assets / "scenes/Level2.json") << c.level2;
         const fs::path data = dir / "data";

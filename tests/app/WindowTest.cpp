@@ -163,7 +163,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "assets" / "scenes");
         fs::create_directories(dir / "assets" / "sprites");
-        std::ofstream(dir / "assets" / "scenes" / "build.json") << R"({"scenes": ["Course"]})";
+        // The course again as the build's level: a build needs one after its start scene.
+        std::ofstream(dir / "assets" / "scenes" / "build.json") << R"({"scenes": ["Course", "Course"]})";
         std::ofstream(dir / "assets" / "scenes" / "Course.json") << kScene;
         std::ofstream(dir / "assets" / "sprites" / "broken.png") << "not an image";
         // The board: yellow top half, blue bottom half, so a flipped sprite shows.

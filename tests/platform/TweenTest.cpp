@@ -103,6 +103,21 @@ TEST_F(TweenTest, EndlessLoopsNeverComplete) {
     EXPECT_EQ(h.CompletedLoops(), 100);
 }
 
+// Passes far shorter than a frame, made in code (scene data refuses them): a frame still ends, and
+// a finite count still completes at once however large, with its end value.
+TEST_F(TweenTest, PassesFarShorterThanAFrameNeitherHangNorCrawl) {
+    auto endless = Tweens::Scale(obj.transform(), 2.f, 1e-10f).SetLoops(-1, LoopType::Yoyo);
+    Frames(3);
+    EXPECT_TRUE(endless.IsActive());
+    EXPECT_TRUE(std::isfinite(obj.transform().LocalScale().x));
+    endless.Kill();
+    bool done = false;
+    Tweens::Scale(obj.transform(), 3.f, 0.f).SetLoops(2147483647, LoopType::Restart).OnComplete([&] { done = true; });
+    Frames(2);
+    EXPECT_TRUE(done);
+    EXPECT_FLOAT_EQ(obj.transform().LocalScale().x, 3.f);
+}
+
 // The board's flip: shrinks to nothing, says so at the turn, grows back and completes at 0.4 s.
 TEST_F(TweenTest, TwoLoopYoyoScaleToZeroShrinksThenRestoresAndCompletesAtPointFour) {
     obj.transform().LocalScale(Vec3(2.f));
