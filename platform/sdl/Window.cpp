@@ -1,9 +1,13 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -174,18 +178,30 @@ std::unique_ptr<KeySource> SdlKeys::Source() { return std::make_unique<SdlKeySou
 namespace {
 // Sizes outside this are not a window anyone left behind: the file is damaged.
 constexpr int kMinSide = 100, kMaxSide = 32768;
+// A placement is a hundred bytes; anything much larger is not one.
+constexpr std::uintmax_t kMaxPlacementBytes = 4096;
 }  // namespace
 
 std::optional<WindowPlacement> LoadWindowPlacement(const std::filesystem::path& file) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return std::nullopt;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) return std::nullopt;
     auto damaged = [&](const std::string& why) -> std::optional<WindowPlacement> {
         Log::Warning("Window: ignoring the damaged placement file '" + file.string() + "' (" + why + ")");
         return std::nullopt;
     };
+    // Outside input like any file: a folder or a pipe of that name is not read (a pipe would hold
+    // the start for ever), nor a file far larger than a placement.
+    if (!std::filesystem::is_regular_file(status)) return damaged("not a regular file");
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return damaged("cannot be read: " + ec.message());
+    if (size > kMaxPlacementBytes) return damaged("larger than " + std::to_string(kMaxPlacementBytes) + " bytes");
     std::ifstream in(file, std::ios::binary);
     if (!in) return damaged("cannot be read");
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded() || !j.is_object()) return damaged("not a JSON object");
     WindowPlacement p;
     for (auto [key, field] : {std::pair{"x", &p.x}, {"y", &p.y}, {"width", &p.width}, {"height", &p.height}}) {
@@ -206,13 +222,21 @@ void SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacemen
     const nlohmann::json j = {{"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}, {"fullScreen", p.fullScreen}};
     std::filesystem::path temp = file;
     temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << j.dump(1) << '\n';
-        if (!out.flush()) {
-            Log::Warning("Window: cannot write the placement file '" + temp.string() + "'");
-            return;
-        }
+    // Made afresh, never opened through what is there: a link planted under the temporary name
+    // would have the game write wherever it points. Whatever is there (a leftover of a crash, a
+    // link) is removed first; unlinking a link never touches its target.
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Warning("Window: cannot write the placement file '" + temp.string() + "' (" + std::strerror(errno) + ")");
+        return;
+    }
+    const std::string text = j.dump(1) + '\n';
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) != 0 || !written) {
+        Log::Warning("Window: cannot write the placement file '" + temp.string() + "'");
+        ::unlink(temp.c_str());
+        return;
     }
     std::error_code ec;
     std::filesystem::rename(temp, file, ec);
@@ -286,7 +310,19 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::stri
     return w;
 }
 
-void SdlWindow::Place(const WindowPlacement& p) {
+void SdlWindow::Place(const WindowPlacement& asked) {
+    // No larger than the largest display: a larger saved size (16384 x 16384 cost 2.5 GB) cannot be
+    // drawn, and saved back at the end it would be asked for at every start.
+    WindowPlacement p = asked;
+    int widest = 0, tallest = 0;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        widest = std::max(widest, bounds.w);
+        tallest = std::max(tallest, bounds.h);
+    }
+    if (widest > 0) p.width = std::min(p.width, widest);
+    if (tallest > 0) p.height = std::min(p.height, tallest);
     SDL_SetWindowSize(m_window, p.width, p.height);
     // Only a position on a display that is there now: a window saved on a screen since unplugged
     // would open out of sight.

@@ -3,11 +3,13 @@
 // kept from one run to the next.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -279,16 +281,41 @@ TEST(WindowPlacementTest, SavedAndReadBackAndADamagedFileIsIgnoredWithAWarning) 
         "{\"x\": 1, \"y\": 2, \"width\": 0, \"height\": 800, \"fullScreen\": false}",
         "{\"x\": 1e12, \"y\": 2, \"width\": 600, \"height\": 800, \"fullScreen\": false}",
         "{\"x\": 1, \"y\": 2, \"width\": 600, \"height\": 99999999999, \"fullScreen\": false}",
+        "{\"x\": 1, \"y\": 2, \"width\": 600, \"height\": 50, \"fullScreen\": false}",
     };
-    for (const char* text : damaged) {
-        SCOPED_TRACE(text);
-        std::ofstream(file, std::ios::trunc) << text;
+    const auto expectIgnored = [&](const std::string& what) {
+        SCOPED_TRACE(what);
         capture->lines.clear();
         EXPECT_FALSE(LoadWindowPlacement(file));
         ASSERT_EQ(capture->lines.size(), 1u);
         EXPECT_EQ(capture->lines[0].level, LogLevel::Warning);
         EXPECT_NE(capture->lines[0].text.find(file.string()), std::string::npos) << capture->lines[0].text;
+    };
+    for (const char* text : damaged) {
+        std::ofstream(file, std::ios::trunc) << text;
+        expectIgnored(text);
     }
+    // Not a placement file at all: a folder, a pipe (which would hold the start for ever), a file
+    // far larger than a placement (a sound one after a megabyte of blanks).
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    expectIgnored("a folder");
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    expectIgnored("a pipe");
+    std::filesystem::remove(file);
+    std::ofstream(file) << std::string(1 << 20, ' ') << R"({"x": 1, "y": 2, "width": 600, "height": 800, "fullScreen": false})";
+    expectIgnored("a megabyte");
+
+    // A link planted under the temporary name is not written through.
+    const auto target = dir / "elsewhere";
+    std::ofstream(target) << "keep";
+    std::filesystem::create_symlink(target, dir / "window.json.new");
+    SaveWindowPlacement(file, {40, 50, 600, 800, false});
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    ASSERT_TRUE(LoadWindowPlacement(file));
+    EXPECT_EQ(LoadWindowPlacement(file)->width, 600);
     std::filesystem::remove_all(dir);
 }
 
@@ -327,6 +354,17 @@ TEST(SdlWindowTest, OpensWhereItWasLeftAndTellsWhereItIs) {
     SDL_GetWindowPosition(SDL_GL_GetCurrentWindow(), &x, &y);
     EXPECT_GT(x, -400);
     EXPECT_GT(y, -700);
+    window.reset();
+
+    // Saved larger than any display: opened, and so saved again, no larger than the display.
+    config.placement = WindowPlacement{0, 0, 16384, 16384, false};
+    window = OpenWindow(config);
+    ASSERT_TRUE(window);
+    SDL_Rect display;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+    now = window->Placement();
+    EXPECT_LE(now.width, display.w);
+    EXPECT_LE(now.height, display.h);
 }
 
 TEST(SdlWindowTest, F11SwitchesFullScreenAndBack) {
