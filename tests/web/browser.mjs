@@ -38,8 +38,9 @@ function findChromium() {
 
 // ---- the DevTools protocol over Chromium's debugging pipe (fd 3 in, fd 4 out) ----
 class Browser {
-  constructor(exe) {
-    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'stopgo-chromium-'));
+  // `profile`: a profile folder to start on (one a killed browser left), else a new one.
+  constructor(exe, profile) {
+    this.profile = profile ?? fs.mkdtempSync(path.join(os.tmpdir(), 'stopgo-chromium-'));
     const flags = [
       '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${this.profile}`,
       '--use-gl=swiftshader', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -52,6 +53,7 @@ class Browser {
     this.proc = spawn(exe, flags, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     this.stderr = '';
     this.proc.stderr.on('data', (d) => { this.stderr = (this.stderr + d).slice(-4000); });
+    this.proc.stdio[3].on('error', () => { /* a killed browser's pipe */ });
     this.next = 1;
     this.waiting = new Map();
     this.listeners = [];
@@ -78,12 +80,21 @@ class Browser {
     this.proc.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
     return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject }));
   }
+  // As a phone kills a hidden tab's browser: at once, nothing flushed; the profile stays.
+  async kill() {
+    if (this.proc.exitCode === null && this.proc.signalCode === null) {
+      const exited = new Promise((resolve) => this.proc.once('exit', resolve));
+      this.proc.kill('SIGKILL');
+      await exited;
+    }
+  }
   async close() {
     const exited = new Promise((resolve) => {
       if (this.proc.exitCode !== null || this.proc.signalCode !== null) resolve();
       else this.proc.once('exit', resolve);
     });
-    try { await Promise.race([this.send('Browser.close'), sleep(3000)]); } catch { /* gone */ }
+    if (this.proc.exitCode === null && this.proc.signalCode === null)
+      try { await Promise.race([this.send('Browser.close'), sleep(3000)]); } catch { /* gone */ }
     // Chromium writes into its profile until it has exited: wait for that, killing it if it lingers.
     if (!(await Promise.race([exited.then(() => true), sleep(10000).then(() => false)]))) {
       this.proc.kill('SIGKILL');
@@ -124,11 +135,12 @@ class Tab {
     }
     throw new Error(`${what}: not within ${seconds} s`);
   }
-  async load(url) {
+  async load(url, { wait = true } = {}) {
     this.console = [];
     await this.eval('window.sgStale = true');  // the page before is told from the page after
     if (url) await this.send('Page.navigate', { url });
     else await this.send('Page.reload', { ignoreCache: true });
+    if (!wait) return;
     // The runtime is up once main has run (the storage read first, the assets loaded).
     await this.until('!window.sgStale && typeof Module === "object" && Module.calledRun === true', 120,
       'the game starting');
@@ -215,24 +227,86 @@ const differs = (a, b, box) => share(a, box, () => true) > 0 && (() => {
 function parseLine(lines) {
   const line = lines.find((l) => /^level \d+ scene \d+: /.test(l));
   if (!line) return null;
-  const m = line.match(/^level (\d+) scene \d+: (won|lost) .* wallet (\d+)/);
-  return m && { line, level: Number(m[1]), outcome: m[2], wallet: Number(m[3]) };
+  const m = line.match(/^level (\d+) scene \d+: (won|lost) .* reward (\d+) coins, wallet (\d+)/);
+  return m && { line, level: Number(m[1]), outcome: m[2], reward: Number(m[3]), wallet: Number(m[4]) };
 }
 
 // ---- the run ----
 const server = await serve(page, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = new Browser(findChromium());
+const chromium = findChromium();
+let browser = new Browser(chromium);
 let tab;
-try {
+
+// The browser's first tab, as a phone shows the page.
+async function attach() {
   const { targetInfos } = await browser.send('Target.getTargets');
   const target = targetInfos.find((t) => t.type === 'page');
   const { sessionId } = await browser.send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
   tab = new Tab(browser, sessionId);
+  tab.targetId = target.targetId;
   await tab.send('Runtime.enable');
   await tab.send('Page.enable');
   await tab.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: 1, mobile: true });
   await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+}
+// The browser killed, as a phone kills a hidden tab's, and started again on what it left.
+async function restart() {
+  await browser.kill();
+  browser = new Browser(chromium, browser.profile);
+  await attach();
+}
+// The window really hidden (minimised, as when the player switches apps or locks the screen), or
+// shown again.
+async function setShown(shown) {
+  const { windowId } = await browser.send('Browser.getWindowForTarget', { targetId: tab.targetId });
+  await browser.send('Browser.setWindowBounds', { windowId, bounds: { windowState: shown ? 'normal' : 'minimized' } });
+  await tab.until(`document.visibilityState === '${shown ? 'visible' : 'hidden'}'`, 10, shown ? 'shown' : 'hidden');
+}
+// A script run before the page's own in every page the tab loads, until its returned remover runs.
+async function beforePage(source) {
+  const { identifier } = await tab.send('Page.addScriptToEvaluateOnNewDocument', { source });
+  return () => tab.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+}
+// The browser's storage as a phone's may be.
+const storage = {
+  // The first open fails, as a busy or just-woken browser's may.
+  'fails once': `(() => { const open = IDBFactory.prototype.open; let failed = false;
+    IDBFactory.prototype.open = function (...a) {
+      if (!failed) { failed = true; throw new DOMException('the storage is busy', 'UnknownError'); }
+      return open.apply(this, a); }; })()`,
+  'is missing': `Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true })`,
+  'is blocked': `IDBFactory.prototype.open = function () { throw new DOMException('storage is blocked', 'SecurityError'); }`,
+  // Every open is answered only once the test calls window.sgLetStorageGo(): a slow start-up read.
+  'is slow': `(() => { const open = IDBFactory.prototype.open; let go; const gate = new Promise((r) => { go = r; });
+    window.sgLetStorageGo = go; window.sgStorageAsked = 0;
+    IDBFactory.prototype.open = function (...a) {
+      window.sgStorageAsked++;
+      const req = open.apply(this, a);
+      for (const type of ['success', 'error'])
+        Object.defineProperty(req, 'on' + type, { set(fn) { req.addEventListener(type, (e) => gate.then(() => fn.call(req, e))); } });
+      return req; }; })()`,
+};
+// The win bot plays one level on what is stored; its line once the page has copied the win out.
+async function botLevel(what, { started } = {}) {
+  try {
+    await tab.load(`${base}?bot=win&levels=1&seed=3`);
+    if (started) await started();
+    await tab.until('window.Module && Module.sgEnded === true', 300, `${what}: the bot playing its level`);
+    await tab.until('Module.sgSaves !== "ready" || Module.sgSavesIdle()', 30, `${what}: the copy of the win`);
+  } catch (e) {
+    check(false, e.message);
+    return null;
+  }
+  return parseLine(tab.console);
+}
+// The level and the coins stored after `before` (or nothing more: `kept`) are what `after` played on.
+const wentOn = (before, after) => !!(before && after && before.outcome === 'won' && after.level === before.level + 1 &&
+  after.wallet === before.wallet + after.reward);
+const said = (a) => `level ${a?.level}, wallet ${a?.wallet}`;
+
+try {
+  await attach();
 
   // The menu: PLAY's green button in the lower middle, over the scene.
   await tab.load(base);
@@ -265,36 +339,64 @@ try {
 
   // Hidden, the page falls silent (it gets no frames to let the game do it), and sounds again when shown.
   const audioState = () => tab.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
-  const setVisibility = (state) => tab.eval(`(() => {
-    Object.defineProperty(document, 'visibilityState', { value: '${state}', configurable: true });
-    Object.defineProperty(document, 'hidden', { value: ${state === 'hidden'}, configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-    return true; })()`);
   const before = await audioState();
-  await setVisibility('hidden');
+  await setShown(false);
   await sleep(500);
   const hidden = await audioState();
-  await setVisibility('visible');
+  await setShown(true);
   await sleep(500);
   const shown = await audioState();
   check(before === 'running' && hidden === 'suspended' && shown === 'running',
     `hidden, the page is silent, shown it sounds again (audio ${before}, then ${hidden}, then ${shown})`);
 
-  // The win bot plays a level through the page; its line names the level and the wallet.
-  await tab.load(`${base}?bot=win&levels=1&seed=3`);
-  await tab.until('window.Module && Module.sgEnded === true', 300, 'the bot playing its level');
-  const first = parseLine(tab.console);
-  check(first && first.outcome === 'won', `the bot won a level in the browser (${first?.line ?? 'no line'})`);
+  // ---- the saves: what is stored is never lost or written over ----
+  // The win bot plays a level through the page; the browser is killed once the page has copied it
+  // out, and the next start plays the next level with the coins carried on.
+  const first = await botLevel('a first level');
+  check(first?.outcome === 'won', `the bot won a level in the browser (${first?.line ?? 'no line'})`);
+  console.log(`     the win was in the storage ${Number(await tab.eval('Module.sgCopyMs')).toFixed(0)} ms after the write`);
+  await restart();
+  let last = await botLevel('after a kill');
+  check(wentOn(first, last), `killed after a win, the next start goes on (${said(first)}, then ${said(last)})`);
 
-  // A reload finds the level and the coins again: the next level, the wallet carried on.
-  await tab.load(null);
-  await tab.until('window.Module && Module.sgEnded === true', 300, 'the bot playing after the reload');
-  const second = parseLine(tab.console);
-  check(first && second && second.level === first.level + 1,
-    `after a reload the level goes on (${first?.level} then ${second?.level})`);
-  check(first && second && second.wallet >= first.wallet && second.line.includes(`wallet ${second.wallet}`) &&
-    second.wallet - first.wallet === Number(second.line.match(/reward (\d+)/)[1]),
-    `after a reload the coins are still there (${first?.wallet} then ${second?.wallet})`);
+  // A start-up read that fails once is tried again: the progress is there, not started afresh.
+  let undo = await beforePage(storage['fails once']);
+  let next = await botLevel('after a failed read');
+  await undo();
+  check(wentOn(last, next) && tab.console.some((l) => l.includes('cannot read the browser storage (try 1')),
+    `a failed start-up read is tried again (${said(last)}, then ${said(next)})`);
+  last = next;
+
+  // Hidden while the saves are being read (a screen lock at start-up), then killed: nothing is
+  // copied out before the read has finished, so nothing stored is wiped.
+  undo = await beforePage(storage['is slow']);
+  await tab.load(base, { wait: false });
+  await tab.until('window.sgStorageAsked > 0', 60, 'the start-up read');
+  await setShown(false);
+  await sleep(500);
+  await tab.eval('window.sgLetStorageGo(), true');
+  await tab.until('window.Module && Module.sgSaves === "ready"', 60, 'the start-up read finishing');
+  await sleep(1000);
+  await undo();
+  await restart();
+  next = await botLevel('after a hide at start-up');
+  check(wentOn(last, next), `hidden at start-up and killed, the progress is kept (${said(last)}, then ${said(next)})`);
+  last = next;
+
+  // No storage, or storage the browser blocks: the game plays on, the player is told that the
+  // progress will not be kept, and what was stored is left as it was.
+  for (const kind of ['is missing', 'is blocked']) {
+    undo = await beforePage(storage[kind]);
+    let noticed = false;
+    const line = await botLevel(`storage that ${kind}`, {
+      started: async () => { noticed = await tab.eval('!document.getElementById("notice").hidden'); },
+    });
+    await undo();
+    check(line?.outcome === 'won' && noticed && tab.console.some((l) => l.includes('playing on without saving')),
+      `when the storage ${kind}, the game plays on with a notice (${line?.line ?? 'no line'}, notice ${noticed})`);
+  }
+  next = await botLevel('after the saveless starts');
+  check(wentOn(last, next), `the saveless starts left the stored progress alone (${said(last)}, then ${said(next)})`);
 } catch (e) {
   failures.push(e.message);
   console.log(`FAIL ${e.message}`);
