@@ -1,7 +1,10 @@
 // The browser game as a phone's player meets it, in headless Chromium (WebGL 2 through
-// SwiftShader), driven over the DevTools protocol: the page loads to the menu, a touch on PLAY
-// starts the level, holding the screen runs, the light board is green or red; the win bot plays
-// a level through the page, and after a reload the level and the coins are still there.
+// SwiftShader), driven over the DevTools protocol on a phone's screen (390x844 CSS pixels at 3
+// device pixels each), touch only, under the browser's own autoplay policy: the page loads to
+// the menu, the first touch starts the sound, a touch on PLAY starts the level, holding the
+// screen runs, the light board is green or red, a hidden window is silent; then the saves, which
+// must survive a killed browser and never be wiped or written over by a start that could not
+// read them.
 // Usage: node tests/web/browser.mjs PAGE_FOLDER   (chromium from $SG_CHROMIUM, else on PATH)
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,11 +17,11 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const { serve } = await import(path.join(here, '../../web/serve.mjs'));
 
 const page = process.argv[2];
-if (!page || !fs.existsSync(path.join(page, 'stopgo.wasm'))) {
+if (!page || !fs.existsSync(path.join(page, 'index.html'))) {
   console.error(`browser.mjs: no web build in '${page ?? ''}' (scripts/web builds it)`);
   process.exit(2);
 }
-const W = 540, H = 960;  // CSS pixels, a phone's portrait viewport
+const W = 390, H = 844, RATIO = 3;  // a phone's portrait viewport in CSS pixels, and its pixel ratio
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -46,7 +49,7 @@ class Browser {
       '--use-gl=swiftshader', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-quic', '--mute-audio',
-      '--autoplay-policy=no-user-gesture-required', `--window-size=${W},${H}`, 'about:blank',
+      `--window-size=${W},${H}`, 'about:blank',
     ];
     // Chromium refuses to start as root with its sandbox on; the project's players are not root.
     if (process.getuid?.() === 0) flags.unshift('--no-sandbox');
@@ -201,6 +204,22 @@ function decodePng(png) {
   return { width, height, at: (x, y) => { const i = (y * width + x) * channels; return [out[i], out[i + 1], out[i + 2]]; } };
 }
 
+// The box (fractions of the picture) around the rows in `within` where `is` accepts more than
+// `part` of the pixels, and the columns it accepts there, or null: a wide button wherever the
+// layout puts it, not the scattered pixels of its colour elsewhere.
+function findBand(pic, within, is, part) {
+  const x0 = Math.round(within[0] * pic.width), x1 = Math.round(within[2] * pic.width);
+  const y0 = Math.round(within[1] * pic.height), y1 = Math.round(within[3] * pic.height);
+  let bx0 = Infinity, by0 = Infinity, bx1 = -1, by1 = -1;
+  for (let y = y0; y < y1; y++) {
+    let n = 0, first = -1, last = -1;
+    for (let x = x0; x < x1; x++) if (is(pic.at(x, y))) { n++; if (first < 0) first = x; last = x; }
+    if (n <= part * (x1 - x0)) continue;
+    bx0 = Math.min(bx0, first); bx1 = Math.max(bx1, last); by0 = Math.min(by0, y); by1 = Math.max(by1, y);
+  }
+  return bx1 < 0 ? null : [bx0 / pic.width, by0 / pic.height, bx1 / pic.width, by1 / pic.height];
+}
+
 // The share of the pixels in a box (fractions of the picture) that `is` accepts.
 function share(pic, [fx0, fy0, fx1, fy1], is) {
   const x0 = Math.round(fx0 * pic.width), x1 = Math.round(fx1 * pic.width);
@@ -210,7 +229,7 @@ function share(pic, [fx0, fy0, fx1, fy1], is) {
   return all ? n / all : 0;
 }
 const greenish = ([r, g, b]) => g > 120 && g > r + 40 && g > b + 40;
-const yellowish = ([r, g, b]) => r > 200 && g > 150 && b < 100;
+const brightGreen = ([r, g, b]) => g > 170 && g > r + 60 && g > b + 40;  // PLAY, not the tracksuits
 const reddish = ([r, g, b]) => r > 120 && r > g + 50 && r > b + 50;
 const differs = (a, b, box) => share(a, box, () => true) > 0 && (() => {
   let n = 0, all = 0;
@@ -247,7 +266,7 @@ async function attach() {
   tab.targetId = target.targetId;
   await tab.send('Runtime.enable');
   await tab.send('Page.enable');
-  await tab.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: 1, mobile: true });
+  await tab.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: RATIO, mobile: true });
   await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
 }
 // The browser killed, as a phone kills a hidden tab's, and started again on what it left.
@@ -308,28 +327,36 @@ const said = (a) => `level ${a?.level}, wallet ${a?.wallet}`;
 try {
   await attach();
 
-  // The menu: PLAY's green button in the lower middle, over the scene.
+  // The menu: PLAY's green button in the lower half, over the scene.
   await tab.load(base);
-  const playBox = [0.35, 0.76, 0.65, 0.82];
-  const shopBox = [0.56, 0.92, 0.72, 0.96];
+  const lower = [0.1, 0.5, 0.9, 0.97];
+  const playAt = (pic) => findBand(pic, lower, brightGreen, 0.25);
   let menu;
   for (let end = Date.now() + 90000; Date.now() < end;) {  // past the loading page
     menu = await tab.shot('menu');
-    if (share(menu, playBox, greenish) > 0.5) break;
+    if (playAt(menu)) break;
     await sleep(500);
   }
-  check(share(menu, playBox, greenish) > 0.5, 'the menu shows the green PLAY button');
+  const playBox = playAt(menu);
+  check(!!playBox, 'the menu shows the green PLAY button');
   check(share(menu, [0, 0, 1, 1], ([r, g, b]) => r + g + b > 30) > 0.5, 'the page is drawn (not a black canvas)');
+  // Drawn at 2 device pixels to the CSS pixel on a phone at 3: the eye cannot tell, the frame rate can.
+  const drawn = await tab.eval('[canvas.width, canvas.height]');
+  check(drawn[0] === 2 * W && drawn[1] === 2 * H, `the canvas is drawn at a pixel ratio of 2 (${drawn.join('x')} for ${W}x${H} at ${RATIO})`);
 
-  // A touch on PLAY starts the level; holding the screen runs.
-  await tab.tap(W * 0.5, H * 0.79);
+  // The browser holds the sound until a gesture; the first touch (on PLAY) lets it go, and starts the level.
+  const audioState = () => tab.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
+  const untouched = await audioState();
+  await tab.tap(W * (playBox[0] + playBox[2]) / 2, H * (playBox[1] + playBox[3]) / 2);
   await sleep(2500);
+  const touched = await audioState();
+  check(untouched === 'suspended' && touched === 'running', `the first touch starts the sound (audio ${untouched}, then ${touched})`);
   const ready = await tab.shot('ready');
-  // The run button is green where PLAY was, so leaving the menu shows in the yellow SHOP button going.
-  check(share(menu, shopBox, yellowish) > 0.5 && share(ready, shopBox, yellowish) < 0.1, 'the touch on PLAY left the menu');
+  check(tab.console.some((l) => /(^|: )Play$/.test(l)) && tab.console.some((l) => l.includes('Page [MainMenuPage] finished transitioning to <color=#f00>off')),
+    'the touch on PLAY left the menu');
   // The light at the top of the board, a round lamp about an eighth of the box at the longer
   // levels' distance (the box holds no grass or course: nothing else green or red).
-  const board = [0.45, 0.05, 0.55, 0.1];
+  const board = [0.45, 0.05, 0.55, 0.09];
   check(share(ready, board, (p) => greenish(p) || reddish(p)) > 0.05, 'the light board shows green or red');
   await tab.touch('touchStart', W * 0.5, H * 0.6);
   await sleep(1500);
@@ -338,7 +365,6 @@ try {
   check(differs(ready, running, [0, 0.35, 1, 1]) > 0.05, 'holding the screen runs (the view moves)');
 
   // Hidden, the page falls silent (it gets no frames to let the game do it), and sounds again when shown.
-  const audioState = () => tab.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
   const before = await audioState();
   await setShown(false);
   await sleep(500);
