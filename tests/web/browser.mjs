@@ -5,7 +5,7 @@
 // screen runs, the light board is green or red, a hidden window is silent; then the saves, which
 // must survive a killed browser and never be wiped or written over by a start that could not
 // read them.
-// Usage: node tests/web/browser.mjs PAGE_FOLDER   (chromium from $SG_CHROMIUM, else on PATH)
+// Usage: node tests/web/browser.mjs SITE_FOLDER   (chromium from $SG_CHROMIUM, else on PATH)
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -119,9 +119,20 @@ class Tab {
     this.b = browser;
     this.s = sessionId;
     this.console = [];
+    this.responses = [];  // every response since the last load: url, headers, from a cache, bytes over the wire
+    const byId = new Map();
     browser.listeners.push((m) => {
-      if (m.sessionId === sessionId && m.method === 'Runtime.consoleAPICalled')
-        this.console.push(m.params.args.map((a) => a.value ?? '').join(' '));
+      if (m.sessionId !== sessionId) return;
+      if (m.method === 'Runtime.consoleAPICalled') this.console.push(m.params.args.map((a) => a.value ?? '').join(' '));
+      else if (m.method === 'Network.responseReceived') {
+        const r = m.params.response;
+        const headers = Object.fromEntries(Object.entries(r.headers).map(([k, v]) => [k.toLowerCase(), v]));
+        const entry = { url: r.url, status: r.status, headers, cached: !!(r.fromDiskCache || r.fromServiceWorker || r.fromPrefetchCache), wire: 0 };
+        byId.set(m.params.requestId, entry);
+        this.responses.push(entry);
+      } else if (m.method === 'Network.loadingFinished' && byId.has(m.params.requestId)) {
+        byId.get(m.params.requestId).wire = m.params.encodedDataLength;
+      }
     });
   }
   send(method, params) { return this.b.send(method, params, this.s); }
@@ -140,6 +151,7 @@ class Tab {
   }
   async load(url, { wait = true } = {}) {
     this.console = [];
+    this.responses = [];
     await this.eval('window.sgStale = true');  // the page before is told from the page after
     if (url) await this.send('Page.navigate', { url });
     else await this.send('Page.reload', { ignoreCache: true });
@@ -266,6 +278,7 @@ async function attach() {
   tab.targetId = target.targetId;
   await tab.send('Runtime.enable');
   await tab.send('Page.enable');
+  await tab.send('Network.enable');
   await tab.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: RATIO, mobile: true });
   await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
 }
@@ -340,6 +353,18 @@ try {
   const playBox = playAt(menu);
   check(!!playBox, 'the menu shows the green PLAY button');
   check(share(menu, [0, 0, 1, 1], ([r, g, b]) => r + g + b > 30) > 0.5, 'the page is drawn (not a black canvas)');
+  // Served as a host serves it: the game's files compressed (brotli where the browser takes it,
+  // else gzip) under names that hold their hash, kept for good; the page itself asked after on
+  // every visit; and on the next visit the game's files come from the browser's cache.
+  const gameFiles = (list) => list.filter((r) => /\/stopgo\.[0-9a-f]{12}\.(js|wasm|data)$/.test(r.url));
+  const served = gameFiles(tab.responses);
+  const pageResponse = tab.responses.find((r) => r.url === base);
+  check(served.length === 3 && served.every((r) => ['br', 'gzip'].includes(r.headers['content-encoding']) &&
+      /immutable/.test(r.headers['cache-control'] ?? '') && r.headers['vary'] === 'Accept-Encoding'),
+    `the game's files are served compressed and kept (${served.map((r) => `${r.url.split('/').pop()}: ${r.headers['content-encoding']}, ${r.headers['cache-control']}`).join('; ')})`);
+  check(pageResponse && /no-cache/.test(pageResponse.headers['cache-control'] ?? ''),
+    `the page is asked after on every visit (${pageResponse?.headers['cache-control']})`);
+  const firstWire = served.reduce((n, r) => n + r.wire, 0);
   // Drawn at 2 device pixels to the CSS pixel on a phone at 3: the eye cannot tell, the frame rate can.
   const drawn = await tab.eval('[canvas.width, canvas.height]');
   check(drawn[0] === 2 * W && drawn[1] === 2 * H, `the canvas is drawn at a pixel ratio of 2 (${drawn.join('x')} for ${W}x${H} at ${RATIO})`);
@@ -380,6 +405,9 @@ try {
   // out, and the next start plays the next level with the coins carried on.
   const first = await botLevel('a first level');
   check(first?.outcome === 'won', `the bot won a level in the browser (${first?.line ?? 'no line'})`);
+  const again = gameFiles(tab.responses);
+  check(again.length === 3 && again.every((r) => r.cached),
+    `the next visit takes the game's files from the cache (${firstWire} bytes over the wire the first time, ${again.reduce((n, r) => n + r.wire, 0)} the next)`);
   console.log(`     the win was in the storage ${Number(await tab.eval('Module.sgCopyMs')).toFixed(0)} ms after the write`);
   await restart();
   let last = await botLevel('after a kill');
@@ -423,6 +451,7 @@ try {
   }
   next = await botLevel('after the saveless starts');
   check(wentOn(last, next), `the saveless starts left the stored progress alone (${said(last)}, then ${said(next)})`);
+
 } catch (e) {
   failures.push(e.message);
   console.log(`FAIL ${e.message}`);
