@@ -2,7 +2,7 @@
 // names holding a hash of their bytes, so a host can let browsers keep them for good and a new
 // build is never mixed with an old one; every file beside its gzip and brotli copies, made once
 // here at the highest levels, so the host compresses nothing per request; the page told the names
-// and sizes (its one progress bar is over all of them).
+// and sizes (its one progress bar is over all of them), and the offline worker told what to keep.
 // Usage: node web/pack.mjs PAGE_FOLDER SITE_FOLDER   (SITE_FOLDER is made afresh)
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -67,10 +67,30 @@ for (const name of ['stopgo.js', 'stopgo.wasm', 'stopgo.data']) {
   compressed(file, bytes);
 }
 
-// The page, told the files.
+// The home-screen icons (the game's icon at the sizes phones ask for), by their bytes too; the
+// manifest names them.
+const icons = [];
+for (const size of [192, 512]) {
+  const bytes = read(path.join(here, 'icons', `icon-${size}.png`));
+  const file = `icon-${size}.${hash(bytes)}.png`;
+  outputs[file] = bytes;
+  icons.push({ src: file, sizes: `${size}x${size}`, type: 'image/png', purpose: 'any' });
+}
+const manifest = JSON.parse(read(path.join(here, 'manifest.webmanifest')));
+manifest.icons = icons;
+compressed('manifest.webmanifest', Buffer.from(JSON.stringify(manifest, null, 2) + '\n'));
+
+// The page, told the files and its icon; the worker, told what to keep offline, under a version
+// made from all of it so that a new build's worker replaces the old one's set.
 let page = read(path.join(pageDir, 'index.html')).toString();
 page = fill(page, 'var pageFiles = {};', `var pageFiles = ${JSON.stringify(files)};`, 'index.html');
+page = fill(page, 'href="icon.png"', `href="${icons[0].src}"`, 'index.html');
 compressed('index.html', Buffer.from(page));
+const kept = ['./', ...Object.values(files).map((f) => f.file), 'manifest.webmanifest', ...icons.map((i) => i.src)];
+let worker = read(path.join(here, 'sw.js')).toString();
+worker = fill(worker, 'const KEPT = [];', `const KEPT = ${JSON.stringify(kept)};`, 'sw.js');
+worker = fill(worker, "const VERSION = '';", `const VERSION = '${hash(Buffer.from(kept.join('\n') + page))}';`, 'sw.js');
+compressed('sw.js', Buffer.from(worker));
 
 fs.rmSync(siteDir, { recursive: true, force: true });
 fs.mkdirSync(siteDir, { recursive: true });

@@ -255,8 +255,9 @@ void AppIcon(Image& img) {
     Runner(img, kBlue, kWhite);
 }
 
-// The sizes a desktop asks for in its icon theme (hicolor/NxN/apps).
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+// The sizes a desktop asks for in its icon theme (hicolor/NxN/apps); 192 and 512 are also the
+// ones a phone asks of a web page for its home screen (web/icons, copied from here).
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 192, 256, 512};
 
 // ---- the sprite list -------------------------------------------------------------------------
 

@@ -238,6 +238,22 @@ TEST(GeneratedAssets, GeneratorsRewriteTheCheckedInBytes) {
     }
 }
 
+// The web page's home-screen icons are the game's icon as the generator draws it for an icon
+// theme, copied into web/icons; a change to the icon not copied there shows here.
+TEST(GeneratedAssets, WebIconsAreTheGeneratorsIcons) {
+    const fs::path out = fs::temp_directory_path() / ("sg_icons_" + std::to_string(getpid()));
+    fs::remove_all(out);
+    const std::string cmd = "\"" SG_SPRITEGEN "\" --icons \"" + out.string() + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const fs::path web = fs::path(SG_ASSETS).parent_path() / "web" / "icons";
+    for (const char* size : {"192", "512"}) {
+        const fs::path made = out / (std::string(size) + "x" + size) / "apps" / "stopgo.png";
+        EXPECT_TRUE(ReadAll(made) == ReadAll(web / ("icon-" + std::string(size) + ".png")))
+            << "web/icons/icon-" << size << ".png differs from " << made;
+    }
+    fs::remove_all(out);
+}
+
 // The scenes and templates are written by tools/make_scenes.py and checked in; an edit by hand, or
 // a script change not run, shows here. The script runs from a copy of the tree in a temporary
 // folder (it writes beside itself), seeing the checked-in sprites and sounds it looks for.

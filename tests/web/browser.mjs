@@ -369,6 +369,28 @@ try {
   const drawn = await tab.eval('[canvas.width, canvas.height]');
   check(drawn[0] === 2 * W && drawn[1] === 2 * H, `the canvas is drawn at a pixel ratio of 2 (${drawn.join('x')} for ${W}x${H} at ${RATIO})`);
 
+  // Installable: a manifest the browser takes, with the icons phones ask for, and the offline
+  // worker in charge of the page once it is installed.
+  const { errors: manifestErrors, data: manifestText } = await tab.send('Page.getAppManifest');
+  const manifest = manifestText ? JSON.parse(manifestText) : {};
+  check(manifestErrors.length === 0 && manifest.display === 'standalone' && manifest.orientation === 'portrait' &&
+      ['192x192', '512x512'].every((size) => manifest.icons?.some((i) => i.sizes === size)),
+    `the page has a manifest for the home screen (${manifestErrors.map((e) => e.message).join('; ') || 'no errors'})`);
+  await tab.until('navigator.serviceWorker.ready.then((r) => !!r.active)', 60, 'the offline worker installing');
+  const { installabilityErrors } = await tab.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0,
+    `the page can be added to the home screen (${installabilityErrors.map((e) => e.errorId).join(', ') || 'no errors'})`);
+
+  // Full screen on a phone with a notch: the game keeps inside the safe area.
+  const insets = { top: 47, bottom: 34, left: 0, right: 0 };
+  await tab.send('Emulation.setSafeAreaInsetsOverride', { insets });
+  await sleep(500);
+  const box = await tab.eval('(() => { const r = canvas.getBoundingClientRect(); return [r.top, r.bottom, r.left, r.right]; })()');
+  await tab.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+  await sleep(500);
+  check(box[0] === insets.top && box[1] === H - insets.bottom,
+    `the game keeps out of the notch and the home-indicator strip (canvas from ${box[0]} to ${box[1]} of ${H})`);
+
   // The browser holds the sound until a gesture; the first touch (on PLAY) lets it go, and starts the level.
   const audioState = () => tab.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
   const untouched = await audioState();
@@ -452,6 +474,12 @@ try {
   next = await botLevel('after the saveless starts');
   check(wentOn(last, next), `the saveless starts left the stored progress alone (${said(last)}, then ${said(next)})`);
 
+  // Offline after the first visit: with no server at all, the page and the game come from the
+  // worker's copy, and the game plays.
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+  const offline = await botLevel('offline');
+  check(offline?.outcome === 'won', `with no network the game starts and plays (${offline?.line ?? 'no line'})`);
 } catch (e) {
   failures.push(e.message);
   console.log(`FAIL ${e.message}`);
@@ -459,7 +487,7 @@ try {
   console.log(browser.stderr.slice(-1500));
 } finally {
   await browser.close();
-  server.close();
+  if (server.listening) server.close();
 }
 if (failures.length) {
   console.log(`browser test: ${failures.length} failed`);
