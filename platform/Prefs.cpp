@@ -798,11 +798,47 @@ void RemoveCreatedSidecars(const fs::path& file, const std::array<bool, kSidecar
 std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::string& name,
                                                PrefsStore::Access access, bool& foundEmpty);
 
+// The files in `file`'s folder whose names start with `file`'s name followed by `infix` (no journal
+// files of theirs), sorted.
+std::vector<std::string> Siblings(const fs::path& file, const std::string& infix) {
+    std::vector<std::string> found;
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = file.filename().string() + infix;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.rfind(prefix, 0) != 0) continue;
+        bool sidecar = false;
+        for (auto suffix : kSidecars)
+            sidecar |= n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
+        if (!sidecar) found.push_back((dir / n).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The newest store a repair moved aside that has no `suffix` journal beside it, or empty.
+std::string RepairedWithout(const fs::path& file, std::string_view suffix) {
+    const std::vector<std::string> moved = Siblings(file, ".damaged-");
+    if (moved.empty() || Exists(moved.back() + std::string(suffix))) return {};
+    return moved.back();
+}
+
+// Temporary stores of a creation that was killed before it put its store in place, with their
+// journal files. Called with the folder locked, so no creation is under way.
+void RemoveUnfinishedStores(const fs::path& file) {
+    for (const std::string& temp : Siblings(file, ".new-")) {
+        ::unlink(temp.c_str());
+        for (auto suffix : kSidecars) ::unlink(Sidecar(temp, suffix).c_str());
+    }
+}
+
 // Makes a new store at `file` (missing, or an empty file): complete, in WAL mode and on disk under
 // a temporary name first, then renamed into place.
 void CreateStore(const fs::path& file, const std::string& name) {
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
     DirLock lock(dir, name);
+    RemoveUnfinishedStores(file);
     // Another copy of the game may have made it while this one waited for the lock.
     if (Look(file, name) == FileState::Store) return;
 
@@ -832,6 +868,11 @@ void CreateStore(const fs::path& file, const std::string& name) {
             if (::lstat(side.c_str(), &st) != 0) continue;
             if (suffix == "-shm" || st.st_size == 0) {
                 ::unlink(side.c_str());
+            } else if (const std::string store = RepairedWithout(file, suffix);
+                       !store.empty() && RenameNoReplace(side, store + std::string(suffix), name)) {
+                // A repair stopped between moving the store and its journal: they go together again.
+                Log::Warning("prefs store " + name + ": moved a journal left behind by a repair to " + store +
+                             std::string(suffix) + ", beside its store");
             } else {
                 const std::string moved = MoveAside(side, "orphaned", name);
                 Log::Warning("prefs store " + name + ": moved a journal left without its store to " + moved);
@@ -943,6 +984,10 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& given, Access acces
                 return store;
             }
             CreateStore(file, name);
+        } else if (access == Access::ReadWrite && !Siblings(file, ".new-").empty()) {
+            const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+            DirLock lock(dir, name);
+            RemoveUnfinishedStores(file);
         }
         bool foundEmpty = false;
         auto impl = OpenExisting(file, name, access, foundEmpty);

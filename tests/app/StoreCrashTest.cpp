@@ -264,6 +264,9 @@ TEST_F(StoreCrash, KillsBeforeEachSyncAndWriteLeaveTheStoreWholeAndTheCountersIn
             for (std::size_t i = 0; i < printed.size(); ++i) EXPECT_EQ(printed[i], rewards[i]) << label;
             const Tally after = Read(dirs[g]);
             ExpectConsistent(Tally{}, after, printed, label);
+            // The next start (the store opened above) leaves no half-made store behind.
+            for (const auto& entry : fs::directory_iterator(dirs[g]))
+                EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << label << ": " << entry.path();
             int owed = 0;
             for (int i = 0; i < after.wins; ++i) owed += rewards[static_cast<std::size_t>(i)];
             EXPECT_EQ(after.coins, owed) << label << ": each stored win paid its own reward";

@@ -599,6 +599,34 @@ TEST(PrefsStore, RepairMovesADamagedStoreAsideAndStartsAFreshOne) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// What an interrupted start or repair leaves behind is tidied at the next start: temporary stores
+// of a creation killed before its rename are removed (with or without a store in place), and a
+// journal a repair left behind when it was stopped between the store and its journal joins the
+// store it belongs to rather than being orphaned.
+TEST(PrefsStore, LeftoversOfAnInterruptedStartOrRepairAreTidied) {
+    for (bool storeThere : {false, true}) {
+        SCOPED_TRACE(storeThere ? "store in place" : "no store yet");
+        TempDir dir;
+        const fs::path file = dir.Path() / "prefs.sqlite3";
+        if (storeThere) MakeRealisticStore(file);
+        WriteBytes(dir.Path() / "prefs.sqlite3.new-Ab12Cd", "half made");
+        WriteBytes(dir.Path() / "prefs.sqlite3.new-Ab12Cd-journal", "half made");
+        PrefsStore::Open(file)->SetInt("coins", 5);
+        EXPECT_FALSE(fs::exists(dir.Path() / "prefs.sqlite3.new-Ab12Cd"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "prefs.sqlite3.new-Ab12Cd-journal"));
+        EXPECT_EQ(PrefsStore::Open(file)->GetInt("coins"), 5);
+    }
+    TempDir dir;
+    const fs::path file = dir.Path() / "prefs.sqlite3";
+    MakeRealisticStore(file);
+    const fs::path moved = dir.Path() / "prefs.sqlite3.damaged-20270101T101500Z";
+    fs::rename(file, moved);
+    WriteBytes(file.string() + "-wal", "frames of the moved store");
+    PrefsStore::Open(file);
+    EXPECT_EQ(ReadBytes(moved.string() + "-wal"), "frames of the moved store");
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+}
+
 TEST(PrefsStore, ASymbolicLinkIsRefusedAndItsTargetLeftAlone) {
     TempDir dir;
     const fs::path target = dir.Path() / "elsewhere.sqlite3";
