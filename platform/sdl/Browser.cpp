@@ -7,11 +7,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Haptics.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/SdlAudio.h"
@@ -66,9 +69,30 @@ void Step(void* arg) {
         End(loop);
 }
 
+// The page's vibration call (a phone's browser; a refused or failing call does nothing).
+class BrowserHaptics : public HapticsDevice {
+public:
+    void Vibrate(std::span<const int> pattern) override {
+        EM_ASM(
+            {
+                var p = [];
+                for (var i = 0; i < $1; i++) p.push(HEAP32[($0 >> 2) + i]);
+                try { navigator.vibrate(p); } catch (e) {}
+            },
+            pattern.data(), static_cast<int>(pattern.size()));
+    }
+};
+
 }  // namespace
 
 void Desktop::OpenAudio(AudioSystem& audio) { audio.SetOutput(std::make_unique<SdlAudioOutput>()); }
+
+// Only a touch device that offers the vibration call counts: a desktop browser offers the call
+// without anything to vibrate.
+void Desktop::OpenHaptics() {
+    const int can = EM_ASM_INT({ return (navigator.maxTouchPoints > 0 && typeof navigator.vibrate === 'function') ? 1 : 0; });
+    if (can) Haptics::Install(std::make_unique<BrowserHaptics>());
+}
 
 void Desktop::KeepSaves(Engine& engine) {
     // The page's pre-run script mounted the browser's storage over the data folder; a write is in

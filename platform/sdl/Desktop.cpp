@@ -88,6 +88,7 @@ void Desktop::Install(Engine& engine, bool realTime) {
     // comes in, where it is by then, once the device is open.
     if (AudioSystem* audio = AudioSystem::Of(engine)) OpenAudio(*audio);
     KeepSaves(engine);
+    OpenHaptics();
 }
 
 bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::path& file, std::string& reason,

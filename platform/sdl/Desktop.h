@@ -102,9 +102,11 @@ public:
 private:
     Desktop() = default;
     // The halves that differ between the desktop and the browser (DesktopLoop.cpp, Browser.cpp):
-    // how the sound device is opened, and what keeps the prefs store's writes once written.
+    // how the sound device is opened, what keeps the prefs store's writes once written, and what
+    // can vibrate.
     static void OpenAudio(AudioSystem& audio);
     static void KeepSaves(Engine& engine);
+    static void OpenHaptics();
     std::unique_ptr<SdlWindow> m_window;
     std::unique_ptr<GlRenderer> m_ownedRenderer;  // until installed in an engine
     GlRenderer* m_renderer = nullptr;

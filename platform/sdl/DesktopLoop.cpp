@@ -23,6 +23,9 @@ void Desktop::OpenAudio(AudioSystem& audio) { audio.OpenOutputInBackground(std::
 
 void Desktop::KeepSaves(Engine&) {}
 
+// A desktop has nothing to vibrate.
+void Desktop::OpenHaptics() {}
+
 Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, double minFrameSeconds) {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
