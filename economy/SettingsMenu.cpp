@@ -5,14 +5,21 @@
 #include "economy/SettingsMenuItem.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
+#include "platform/Haptics.h"
+#include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/Tween.h"
 
 using namespace Platform;
 
 Ref<SettingsMenu> SettingsMenu::instance;
+const char* const SettingsMenu::MuteKey = "mute";
+const char* const SettingsMenu::VibrationKey = "vibration";
 
 namespace {
+// The pulse that answers vibration being switched on.
+constexpr int kSwitchedOnPulseMs = 60;
+
 // Drives an item icon's alpha, leaving its colour alone.
 TweenHandle FadeIcon(const Ref<Image>& img, float to, float duration) {
     return Tweens::Float(
@@ -25,7 +32,10 @@ TweenHandle FadeIcon(const Ref<Image>& img, float to, float duration) {
 }  // namespace
 
 void SettingsMenu::Start() {
-    Platform::AudioListener::Mute(mute);  // an authored setting takes effect from the start
+    // The player's choices of earlier runs, else the authored ones; in effect from the start.
+    mute = Prefs::GetInt(MuteKey, mute ? 1 : 0) != 0;
+    vibration = Prefs::GetInt(VibrationKey, vibration ? 1 : 0) != 0;
+    Platform::AudioListener::Mute(mute);
     if (!instance) instance = this;
 
     Transform& self = transform();
@@ -33,6 +43,14 @@ void SettingsMenu::Start() {
     menuItems = std::vector<Ref<SettingsMenuItem>>(static_cast<size_t>(std::max(itemsCount, 0)));
     for (int32_t i = 0; i < itemsCount; ++i)
         menuItems[static_cast<size_t>(i)] = self.GetChild(i + 1)->gameObject().GetComponent<SettingsMenuItem>();
+    // The switches show what is in effect: sound first, then vibration, off where nothing vibrates.
+    ShowSwitched(0, mute);
+    if (vibrationItem >= 0 && vibrationItem < itemsCount) {
+        ShowSwitched(vibrationItem, !Vibration());
+        if (!Haptics::Available())
+            if (SettingsMenuItem* item = menuItems[static_cast<size_t>(vibrationItem)].Get())
+                if (Button* b = item->button.Get()) b->interactable = false;
+    }
 
     // The layout needs a main button first; without one the menu stays as it is.
     if (self.ChildCount() == 0) return;
@@ -102,10 +120,27 @@ void SettingsMenu::SetSound() { Mute(!mute); }
 void SettingsMenu::Mute(bool value) {
     mute = value;
     Platform::AudioListener::Mute(mute);
+    Prefs::SetInt(MuteKey, mute ? 1 : 0);
 }
 
-// Nothing on this menu controls vibration yet; the handler is there for scene data to bind.
-void SettingsMenu::SetVibration() {}
+bool SettingsMenu::Vibration() const { return vibration && Haptics::Available(); }
+
+void SettingsMenu::SetVibration() {
+    if (!Haptics::Available()) return;  // nothing to switch
+    vibration = !vibration;
+    Prefs::SetInt(VibrationKey, vibration ? 1 : 0);
+    if (vibration) Haptics::Pulse(kSwitchedOnPulseMs);
+}
+
+void SettingsMenu::ShowSwitched(int32_t index, bool switched) {
+    if (index < 0 || index >= itemsCount) return;
+    SettingsMenuItem* item = menuItems[static_cast<size_t>(index)].Get();
+    if (!item) return;
+    // An item not switched keeps its authored look.
+    item->isOn = switched;
+    if (switched)
+        if (Image* icon = item->img.Get()) icon->sprite = item->off;
+}
 
 SG_REGISTER_COMPONENT(SettingsMenu, [](auto& t) {
     t.Field("spacing", &SettingsMenu::spacing);
@@ -119,6 +154,8 @@ SG_REGISTER_COMPONENT(SettingsMenu, [](auto& t) {
     t.Field("expandFadeDuration", &SettingsMenu::expandFadeDuration);
     t.Field("collapseFadeDuration", &SettingsMenu::collapseFadeDuration);
     t.Field("mute", &SettingsMenu::mute);
+    t.Field("vibration", &SettingsMenu::vibration);
+    t.Field("vibrationItem", &SettingsMenu::vibrationItem);
     t.Op("ToggleMenu", &SettingsMenu::ToggleMenu);
     t.Op("ResetPositions", &SettingsMenu::ResetPositions);
     t.Op("OnItemClick", &SettingsMenu::OnItemClick);

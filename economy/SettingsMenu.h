@@ -2,7 +2,8 @@
 // The fan-out settings menu of the main menu. Its main button (the first child) slides the items
 // (the other children) out along `spacing` and back, fading them in and out and optionally
 // spinning itself; the first item switches the menu's mute flag. Escape folds an open menu back, as
-// a press of its main button does.
+// a press of its main button does. The mute and vibration switches are remembered across restarts
+// (prefs keys "mute" and "vibration"); vibration can only be on where the device has haptics.
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +38,20 @@ public:
 
     bool mute = false;
     bool Mute() const { return mute; }
-    // The flag also silences the whole game (the platform's master mute).
+    // The flag also silences the whole game (the platform's master mute), and is stored at once.
     void Mute(bool value);
+
+    // The vibration switch, stored under "vibration"; on until the player turns it off.
+    bool vibration = true;
+    // Which item is the vibration switch (-1: none); where the device cannot vibrate it shows
+    // off and cannot be pressed.
+    int32_t vibrationItem = -1;
+    // Whether the game's cues should vibrate: the switch is on and the device can.
+    bool Vibration() const;
+
+    // Prefs keys of the two switches, 1 for on.
+    static const char* const MuteKey;
+    static const char* const VibrationKey;
 
     bool isExpanded = false;
     // The main button's x and y in the menu's own space (canvas units), taken before the first
@@ -53,6 +66,7 @@ public:
     // Switches the mute flag for the first item; the others do nothing.
     void OnItemClick(int index);
     void SetSound();
+    // Switches vibration (stored at once); a short pulse says it is on.
     void SetVibration();
 
     void Start() override;
@@ -61,5 +75,8 @@ public:
     bool OnCancel() override;
 
 private:
+    // Shows item `index` switched from its authored look (its off icon) or not.
+    void ShowSwitched(int32_t index, bool switched);
+
     int m_ToggleListener = -1;
 };

@@ -21,8 +21,11 @@ void SettingsMenuItem::OnDestroy() {
 }
 
 void SettingsMenuItem::OnItemClick() {
-    if (index == 0)
-        if (SettingsMenu* menu = settingsMenu.Get()) menu->Mute(!menu->Mute());
+    if (SettingsMenu* menu = settingsMenu.Get()) {
+        if (index == 0) menu->Mute(!menu->Mute());
+        // The menu's vibration switch, as the first item is its sound switch.
+        if (index == menu->vibrationItem) menu->SetVibration();
+    }
     Image* icon = img.Get();
     if (isOn) {
         if (icon) icon->sprite = on;

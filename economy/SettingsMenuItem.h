@@ -1,6 +1,6 @@
 #pragma once
 // One item of the settings menu: a tap switches its own icon between the `off` and `on` sprites,
-// and the first item also switches the menu's mute flag.
+// and the first item also switches the menu's mute flag, the menu's vibration item its vibration.
 #include <cstdint>
 
 #include "platform/Component.h"

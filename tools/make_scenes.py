@@ -433,7 +433,7 @@ def StartScene():
         C("RectTransform", sizeDelta=[TAP, TAP]),
         C("SettingsMenu", spacing=[0, -(TAP + 25)], enableRotation=True, rotationDuration=0.3, rotationEase="OutQuad",
           expandDuration=0.3, collapseDuration=0.25, expandEase="OutQuad", collapseEase="InQuad",
-          expandFadeDuration=0.2, collapseFadeDuration=0.15),
+          expandFadeDuration=0.2, collapseFadeDuration=0.15, vibrationItem=1),
     ], [
         Img("SettingsButton", (0, 0), (TAP, TAP), "button_settings.png", (0.55, 0.6, 0.65, 1), raycast=True,
             comps=[C("Button", onClick=[CLICK])]),
@@ -443,7 +443,7 @@ def StartScene():
             C("Button", onClick=[CLICK]),
             C("SettingsMenuItem", on=sprite("settings_sound_on.png"), off=sprite("settings_sound_off.png"), isOn=False)]),
         Img("Vibration", (0, 0), (TAP, TAP), "settings_vibration_on.png", (1, 1, 1, 0), raycast=True, comps=[
-            C("Button", onClick=[CLICK, Call(f"{M}/Settings", "SettingsMenu", "SetVibration")]),
+            C("Button", onClick=[CLICK]),
             C("SettingsMenuItem", on=sprite("settings_vibration_on.png"), off=sprite("settings_vibration_off.png"),
               isOn=False)]),
     ]), (1, 1), (-(EDGE + TAP / 2), -(EDGE + TAP / 2)))
@@ -602,6 +602,8 @@ def StartScene():
         C("PageController", debug=False, entryPage="MainMenuPage",
           pages=["Menu/Loading", "Menu/MainMenu", "Menu/Play", "Menu/Lose", "Menu/Win", "Menu/Pause"]),
         C("TurnHint", hint="Menu/TurnHint", canvas="Menu", smallestTarget=TAP, minTapPoints=44),
+        # Felt where the device vibrates and the settings allow: a pulse when shot, a pattern on a win.
+        C("HapticCues", win="Menu/Win", shotMilliseconds=120, winPattern=[80, 60, 80, 60, 220]),
     ], children=[main_menu, play, lose, win, wallet, pause, loading, audio, save_notice, turn])
     return {"objects": [
         menu,

@@ -788,8 +788,9 @@ TEST_F(EndToEndTest, APersonPlaysWinsLosesRetriesShopsMutesAndComesBack) {
     EXPECT_GT(RunnerShare(*dressed, layout.runnerMenu[kThirdLevel], buy->index), 0.4) << "the runner does not wear the bought skin";
     EXPECT_GT(Mismatch(*third, *dressed, layout.wallet, White), 0.01) << "the wallet shows the coins before the purchase";
 
-    // Settings: fan out, mute, unmute, fold. The icon shows each state; nothing is stored.
-    const auto stored = Prefs();
+    // Settings: fan out, mute, unmute, fold. The icon shows each state; the sound switch is kept
+    // under "mute" (unmuted again: 0), nothing else is stored.
+    auto stored = Prefs();
     Click(layout.settingsButton.box, "the settings button");
     const auto soundOn = WaitFor("the sound item", kPageSeconds, [&](const Picture& p) { return Shows(p, layout.sound, 0.1); });
     ASSERT_TRUE(soundOn);
@@ -804,7 +805,8 @@ TEST_F(EndToEndTest, APersonPlaysWinsLosesRetriesShopsMutesAndComesBack) {
     EXPECT_TRUE(muted);
     Click(layout.settingsButton.box, "the settings button (fold)");
     EXPECT_TRUE(WaitFor("the settings folded", kPageSeconds, [&](const Picture& p) { return !Shows(p, layout.sound, 0.05); }));
-    EXPECT_EQ(Prefs(), stored) << "the settings menu stored something";
+    stored["mute"] = "0";
+    EXPECT_EQ(Prefs(), stored) << "the settings menu stored something else";
 
     // Run through red, dragging to each side: caught, the lose page; the store keeps the level.
     Click(layout.play.box, "PLAY");

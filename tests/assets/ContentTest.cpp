@@ -69,6 +69,7 @@
 #include "player/PlayerProgress.h"
 #include "player/Regdolle.h"
 #include "player/SpeedController.h"
+#include "support/FakeHaptics.h"
 #include "support/FakeKeys.h"
 #include "timers/Timer.h"
 
@@ -919,6 +920,38 @@ TEST(Content, TheShopMarksTheWornAndOwnedSkinsAndAnswersATapItCannotPay) {
                     << a << " over " << b;
         }
     }
+}
+
+// Where the device vibrates: a pulse when the runner is shot, a pattern when the win page comes
+// on; nothing at all once the player has switched vibration off in the settings.
+TEST(Content, AShotPulsesAndAWinPlaysAPatternUnlessVibrationIsSwitchedOff) {
+    FakeHaptics haptics;
+    {
+        ContentEngine c("haptics");
+        ASSERT_TRUE(c.StartAtLevelOne());
+        c.Click("Menu/MainMenu/PlayButton");
+        ScriptedPointer::Of(c.engine)->Press(kRunPoint);
+        ASSERT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::LosePage); }, 30));
+        ScriptedPointer::Of(c.engine)->Release();
+        EXPECT_EQ(haptics.played, (std::vector<std::vector<int>>{{120}}));
+        c.Click("Menu/Lose/SkipButton");
+        c.Click("Menu/Play/SkipButton");
+        ASSERT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::WiningPage); }, 5));
+        c.Frames(2);
+        EXPECT_EQ(haptics.played, (std::vector<std::vector<int>>{{120}, {80, 60, 80, 60, 220}}));
+    }
+    haptics.played.clear();
+    ContentEngine c("haptics-off");
+    ASSERT_TRUE(c.StartAtLevelOne());
+    c.Click("Menu/MainMenu/Settings/SettingsButton");
+    c.Frames(30);
+    c.Click("Menu/MainMenu/Settings/Vibration");
+    ASSERT_FALSE(SettingsMenu::instance->Vibration());
+    c.Click("Menu/MainMenu/PlayButton");
+    c.Click("Menu/Play/SkipButton");
+    ASSERT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::WiningPage); }, 5));
+    c.Frames(2);
+    EXPECT_TRUE(haptics.played.empty());
 }
 
 // The first menu shows which tab is open: the home tab chosen, the shop tab not; opening the shop

@@ -1,7 +1,9 @@
 // The small main-menu widgets through the frame loop and scripted pointer input: the tab group's
 // colours, the page indicator's remembered toggle, and the fan-out settings menu with its items.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "platform/Log.h"
 #include "platform/SceneData.h"
 #include "platform/UI.h"
+#include "support/FakeHaptics.h"
 
 using namespace Platform;
 using nlohmann::json;
@@ -169,7 +172,8 @@ TEST_F(MenuWidgetsTest, PageIndicatorFollowsTogglesClickedThroughTheirBoundChang
 
 // ---- settings menu ------------------------------------------------------------------------------
 
-json SettingsScene(bool rotate = true) {
+// `vibrationItem`: which item is the vibration switch (-1: none).
+json SettingsScene(bool rotate = true, int vibrationItem = -1) {
     json children = json::array({Element("Main", 0, 0, json::array({{{"type", "Image"}}, {{"type", "Button"}}}))});
     for (int i = 0; i < 3; ++i)
         children.push_back(Element("Item" + std::to_string(i), 50.f * i, 40.f,  // scattered: reset at start
@@ -180,7 +184,7 @@ json SettingsScene(bool rotate = true) {
     json fields = {{"spacing", {0, -120}},   {"enableRotation", rotate}, {"rotationDuration", 0.5},
                    {"rotationEase", "Linear"}, {"expandDuration", 0.5},  {"collapseDuration", 0.25},
                    {"expandEase", "Linear"},  {"collapseEase", "Linear"}, {"expandFadeDuration", 0.5},
-                   {"collapseFadeDuration", 0.25}};
+                   {"collapseFadeDuration", 0.25}, {"vibrationItem", vibrationItem}};
     return json::array({{{"name", "Menu"},
                          {"position", {0, 300, 0}},
                          {"components", json::array({{{"type", "RectTransform"}}, {{"type", "SettingsMenu"}, {"fields", fields}}})},
@@ -320,6 +324,65 @@ TEST_F(MenuWidgetsTest, SettingsItemsSwitchTheirOwnIconAndOnlyTheFirstSwitchesMu
     EXPECT_FALSE(menu->Mute());
     menu->SetVibration();
     EXPECT_FALSE(menu->Mute());
+}
+
+// The sound and vibration switches as a player leaves them are what the next start shows and
+// does (the store on disk reopened, the scene made again, the game's sound unmuted meanwhile);
+// where nothing can vibrate, the vibration switch shows off and takes no tap.
+TEST_F(MenuWidgetsTest, SettingsSwitchesAreRememberedAcrossRestartsAndVibrationNeedsADevice) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sg-settings-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto restart = [&] {
+        Platform::AudioListener::Mute(false);
+        engine.SetPrefs(PrefsStore::Open(dir / "prefs.sqlite3"));
+        Load(SettingsScene(true, 1));
+        Tap("Main");
+        Frames(40);
+        return Obj("Menu").GetComponent<SettingsMenu>();
+    };
+    auto item = [&](const char* name) { return Obj(name).GetComponent<SettingsMenuItem>(); };
+    {
+        FakeHaptics haptics(true);
+        SettingsMenu* menu = restart();
+        EXPECT_FALSE(menu->Mute());
+        EXPECT_TRUE(menu->Vibration());
+        Tap("Item0");
+        Tap("Item1");
+        EXPECT_TRUE(menu->Mute());
+        EXPECT_FALSE(menu->Vibration());
+        EXPECT_EQ(Prefs::GetInt("mute", -1), 1);
+        EXPECT_EQ(Prefs::GetInt("vibration", -1), 0);
+
+        menu = restart();
+        EXPECT_TRUE(menu->Mute());
+        EXPECT_TRUE(Platform::AudioListener::Mute());
+        EXPECT_FALSE(menu->Vibration());
+        for (const char* name : {"Item0", "Item1"}) {
+            EXPECT_TRUE(item(name)->isOn) << name;
+            EXPECT_EQ(ImageOf(name).sprite.path, "sprites/off.png") << name;
+        }
+        // Switched back on: said with a pulse, and shown on.
+        Tap("Item1");
+        EXPECT_TRUE(menu->Vibration());
+        EXPECT_EQ(haptics.played.size(), 1u);
+        EXPECT_EQ(ImageOf("Item1").sprite.path, "sprites/on.png");
+        EXPECT_EQ(Prefs::GetInt("vibration", -1), 1);
+    }
+    {
+        FakeHaptics none(false);
+        SettingsMenu* menu = restart();
+        EXPECT_FALSE(menu->Vibration());
+        EXPECT_EQ(ImageOf("Item1").sprite.path, "sprites/off.png");
+        EXPECT_FALSE(Obj("Item1").GetComponent<Button>()->interactable);
+        Tap("Item1");
+        menu->SetVibration();
+        EXPECT_EQ(Prefs::GetInt("vibration", -1), 1) << "the stored choice stays for a device that can";
+        EXPECT_EQ(ImageOf("Item1").sprite.path, "sprites/off.png");
+    }
+    Platform::AudioListener::Mute(false);
+    engine.SetPrefs(PrefsStore::InMemory());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MenuWidgetsTest, DestroyedMenuAndItemsLeaveTheirButtonsWithoutTheirListeners) {
