@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -409,6 +410,22 @@ fs::path ResolveFolder(const fs::path& file) {
     return resolved;
 }
 
+// An SQLite URI naming `file` as unchanging ("immutable"): opened without locks or an index file.
+std::string ImmutableUri(const fs::path& file) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 // The value column of one entry.
 struct Value {
     bool isFloat = false;
@@ -430,6 +447,10 @@ struct PrefsStore::Impl {
     Statement get, put, remove, dump, begin, commit, rollback;
     // Batches whose write failed during play, oldest first; committed before the next write.
     std::vector<Batch> kept;
+    // What the connection opens and how (a listing that could not open the file for writing
+    // opens it as unchanging), again when it is opened afresh.
+    std::string openName;
+    int openFlags = SQLITE_OPEN_READWRITE;
     // What reads last saw of each key, for play to go on with when reading fails (see Lookup).
     std::map<std::string, std::optional<Value>, std::less<>> lastRead;
     // The last read failed, on a fresh connection too; cleared by a read or a write that succeeds.
@@ -460,7 +481,7 @@ struct PrefsStore::Impl {
     // more on it). Throws PrefsError when the file cannot be opened; the old connection stays then.
     void Reconnect() {
         Connection fresh;
-        OpenConnection(fresh, name, path.c_str(), SQLITE_OPEN_READWRITE);
+        OpenConnection(fresh, name, openName.c_str(), openFlags);
         sqlite3_busy_timeout(fresh.db, 1000);
         Exec(fresh.db, name, "PRAGMA synchronous = FULL");
         std::swap(conn.db, fresh.db);
@@ -796,7 +817,7 @@ void RemoveCreatedSidecars(const fs::path& file, const std::array<bool, kSidecar
 }
 
 std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::string& name,
-                                               PrefsStore::Access access, bool& foundEmpty);
+                                               PrefsStore::Access access, bool& foundEmpty, bool readOnlyFile = false);
 
 // The files in `file`'s folder whose names start with `file`'s name followed by `infix` (no journal
 // files of theirs), sorted.
@@ -887,8 +908,12 @@ void CreateStore(const fs::path& file, const std::string& name) {
     }
 }
 
+// `readOnlyFile`: for a listing only, the file opened as unchanging, for a folder this user
+// cannot write, a read-only file system or a full disk, where SQLite cannot make the -shm index a
+// WAL store needs. Sound only while no write-ahead log holds frames (its frames would be
+// ignored), which the caller makes sure of.
 std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::string& name,
-                                               PrefsStore::Access access, bool& foundEmpty) {
+                                               PrefsStore::Access access, bool& foundEmpty, bool readOnlyFile) {
     auto impl = std::make_unique<PrefsStore::Impl>();
     impl->path = file;
     impl->name = name;
@@ -913,7 +938,13 @@ std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::
     const bool walHoldsFrames = ::lstat(Sidecar(file, "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
     if (!maybeHotJournal) CheckHeader(file, name, walHoldsFrames);
 
-    OpenConnection(impl->conn, name, file.c_str(), SQLITE_OPEN_READWRITE);
+    if (readOnlyFile) {
+        impl->openName = ImmutableUri(file);
+        impl->openFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    } else {
+        impl->openName = file.string();
+    }
+    OpenConnection(impl->conn, name, impl->openName.c_str(), impl->openFlags);
     sqlite3* db = impl->conn.db;
     // Until the file is found sound, closing must not checkpoint anything into it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -990,7 +1021,17 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& given, Access acces
             RemoveUnfinishedStores(file);
         }
         bool foundEmpty = false;
-        auto impl = OpenExisting(file, name, access, foundEmpty);
+        std::unique_ptr<Impl> impl;
+        try {
+            impl = OpenExisting(file, name, access, foundEmpty);
+        } catch (const PrefsError& e) {
+            // A listing needs read access only. Where the store cannot be opened for writing, and
+            // no write-ahead log holds frames the file lacks, the file alone is the whole store.
+            struct stat wal {};
+            const bool framesInWal = ::lstat(Sidecar(file, "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+            if (access != Access::Read || e.kind() != Kind::Failed || framesInWal) throw;
+            impl = OpenExisting(file, name, access, foundEmpty, /*readOnlyFile=*/true);
+        }
         if (impl) return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(impl)));
         if (attempt > 0) Fail(name, "a new store was found empty after it was made");
     }

@@ -938,6 +938,7 @@ TEST(PrefsStore, AStoreOnAReadOnlyFileSystemIsFoundAtOpen) {
     const std::string refusal = OpenRefusal(file);
     EXPECT_NE(refusal.find(file.string() + ": cannot write"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("Read-only file system"), std::string::npos) << refusal;
+    EXPECT_EQ(PrefsStore::Open(file, PrefsStore::Access::Read)->GetInt("coins"), 5) << "listing needs read access only";
 }
 
 TEST(PrefsStore, AFullDiskIsReportedAsAFullDisk) {
@@ -965,6 +966,8 @@ TEST(PrefsStore, AFullDiskIsReportedAsAFullDisk) {
             << error.what();
     }
     EXPECT_EQ(store->GetInt("coins"), 5);
+    store.reset();
+    EXPECT_EQ(PrefsStore::Open(file, PrefsStore::Access::Read)->GetInt("coins"), 5) << "listing on a full disk";
 }
 
 // ---- data directory --------------------------------------------------------------------
