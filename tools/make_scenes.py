@@ -518,7 +518,7 @@ def StartScene():
         Label("Reason", (0, 290), (900, 90), "YOU MOVED ON RED", 52, "#ffffff"),
         ButtonUI("RetryButton", (0, -380), (480, 180), "button_wide_orange.png", (1, 0.6, 0.2, 1), "RETRY",
                  [Call("Menu/Lose", "LosePage", "Retry")], font=64, key="submit"),
-        ButtonUI("SkipButton", (0, -600), (360, 130), "button_wide_grey.png", (0.6, 0.6, 0.6, 1), "SKIP",
+        ButtonUI("SkipButton", (0, -600), (360, TAP), "button_wide_grey.png", (0.6, 0.6, 0.6, 1), "SKIP",
                  [Call("Menu/Lose", "LosePage", "Skip")], font=48),
         # Plays each time the page is shown, on the audio controller's loss track.
         O("LoseSound", comps=[C("AudioSource", clip=sound("lose.ogg"), playOnAwake=True, volume=0.8)]),

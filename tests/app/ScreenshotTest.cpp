@@ -173,7 +173,10 @@ TEST_F(ScreenshotTest, TheTopAndBottomRowsKeepToTheEdgesFromThreeByFourToNineByT
     const char* const buttons[] = {"Menu/MainMenu/Settings/SettingsButton", "Menu/MainMenu/Settings/Sound",
                                    "Menu/MainMenu/Settings/Vibration", "Menu/MainMenu/BottomTabs/HomeTab",
                                    "Menu/MainMenu/BottomTabs/ShopTab", "Menu/MainMenu/Store/CloseButton",
-                                   "Menu/MainMenu/PlayButton", "Menu/Play/ReplayButton", "Menu/Play/SkipButton"};
+                                   "Menu/MainMenu/PlayButton", "Menu/Play/ReplayButton", "Menu/Play/SkipButton",
+                                   "Menu/Play/PauseButton", "Menu/Lose/RetryButton", "Menu/Lose/SkipButton",
+                                   "Menu/Win/ContinueButton", "Menu/Pause/Panel/ResumeButton",
+                                   "Menu/Pause/Panel/QuitButton", "Menu/MainMenu/Store/Items/Item0"};
     for (const auto& [width, height] : {std::pair{600, 800}, {540, 960}, {360, 640}, {390, 844}, {390, 910}}) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         SCOPED_TRACE(size);
