@@ -1,5 +1,7 @@
 #include "platform/Analytics.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -20,7 +22,8 @@ std::string Quote(std::string_view text) {
 
 }  // namespace
 
-Analytics::Analytics(std::filesystem::path file) : m_path(std::move(file)), m_enabled(true) {}
+Analytics::Analytics(std::filesystem::path file, std::uintmax_t maxBytes)
+    : m_path(std::move(file)), m_maxBytes(maxBytes), m_enabled(true) {}
 
 Analytics Analytics::Disabled() {
     return Analytics();
@@ -47,17 +50,41 @@ void Analytics::Record(const std::string& line) {
     }
 }
 
-void Analytics::Append(const std::string& line) {
-    if (!m_file) {
-        m_file.reset(std::fopen(m_path.c_str(), "a"));
-        if (!m_file) {
-            throw std::runtime_error("analytics " + m_path.string() +
-                                     ": cannot open: " + std::strerror(errno));
-        }
-        // Unbuffered: each line goes to the file in one write, so nothing lingers in a buffer and
-        // lines from two running copies of the game do not interleave.
-        std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
+void Analytics::Rotate() {
+    struct stat ours {}, named {};
+    const bool same = ::fstat(::fileno(m_file.get()), &ours) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+                      ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
+    if (same && static_cast<std::uintmax_t>(ours.st_size) > 0) {
+        std::filesystem::path old = m_path;
+        old += ".1";
+        std::error_code ec;
+        std::filesystem::rename(m_path, old, ec);
+        if (ec) throw std::runtime_error("analytics " + m_path.string() + ": cannot move it to " + old.string() + ": " + ec.message());
     }
+    // Moved here, or by another copy of the game: the next line starts the new file.
+    m_file.reset();
+}
+
+void Analytics::Append(const std::string& line) {
+    // Twice at most: a full file is moved aside, and the new one opened.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_file) {
+            m_file.reset(std::fopen(m_path.c_str(), "a"));
+            if (!m_file) {
+                throw std::runtime_error("analytics " + m_path.string() +
+                                         ": cannot open: " + std::strerror(errno));
+            }
+            // Unbuffered: each line goes to the file in one write, so nothing lingers in a buffer and
+            // lines from two running copies of the game do not interleave.
+            std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
+        }
+        struct stat st {};
+        const bool full = ::fstat(::fileno(m_file.get()), &st) == 0 && st.st_size > 0 &&
+                          static_cast<std::uintmax_t>(st.st_size) + line.size() > m_maxBytes;
+        if (!full) break;
+        Rotate();
+    }
+    if (!m_file) throw std::runtime_error("analytics " + m_path.string() + ": cannot open after moving it aside");
     errno = 0;
     const bool written = std::fwrite(line.data(), 1, line.size(), m_file.get()) == line.size();
     if (!written || std::fflush(m_file.get()) != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,12 +14,16 @@ namespace Platform {
 // handed to the OS before the call returns, so a crash right after loses nothing already logged.
 // The file is opened on the first event and always appended to. Analytics is telemetry: an event
 // that cannot be written logs a warning (once, until a write succeeds again) and the game plays on.
+// It does not grow without end: a line that would take the file past `maxBytes` first moves it
+// to the same name with ".1" (replacing the one there) and starts a new one.
 class Analytics {
 public:
     // The file's name inside the data directory.
     static constexpr std::string_view FileName = "analytics.jsonl";
+    // About ten thousand levels of events (104 bytes a level).
+    static constexpr std::uintmax_t MaxBytes = 1 << 20;
 
-    explicit Analytics(std::filesystem::path file);
+    explicit Analytics(std::filesystem::path file, std::uintmax_t maxBytes = MaxBytes);
     // Records nothing; for tests and tools.
     static Analytics Disabled();
 
@@ -45,7 +50,12 @@ private:
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
 
+    // Moves the full file aside to ".1" and closes it; when another copy of the game has already
+    // moved the file this one writes to, only closes it (the next line opens the new one).
+    void Rotate();
+
     std::filesystem::path m_path;
+    std::uintmax_t m_maxBytes = MaxBytes;
     bool m_enabled = false;
     bool m_failing = false;  // the last write failed and was reported
     std::unique_ptr<std::FILE, FileCloser> m_file;

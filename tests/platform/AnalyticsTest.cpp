@@ -76,6 +76,29 @@ TEST(Analytics, AppendsAcrossInstances) {
               "{\"event\":\"game_finished\",\"completed\":true,\"score\":1,\"level\":\"2\"}\n");
 }
 
+// The file stays under its cap: a line that would take it past moves it to ".1" (replacing the one
+// there) and starts a new one, also when the full file was left by an earlier run, and when two
+// copies of the game write to it (the one that finds its file moved away opens the new one rather
+// than moving that too).
+TEST(Analytics, TheFileIsMovedAsideBeforeItPassesItsCap) {
+    TempDir dir;
+    const fs::path file = dir.Path() / Analytics::FileName;
+    const fs::path old = dir.Path() / (std::string(Analytics::FileName) + ".1");
+    const std::string line = "{\"event\":\"game_started\",\"level\":\"1\"}\n";  // 38 bytes
+    {
+        Analytics analytics(file, 100);
+        for (int i = 0; i < 5; ++i) analytics.GameStarted("1");
+    }
+    EXPECT_EQ(ReadAll(old), line + line);
+    EXPECT_EQ(ReadAll(file), line);
+    Analytics first(file, 100), second(file, 100);
+    first.GameStarted("1");   // 76 bytes, left by the earlier run and this one
+    second.GameStarted("2");  // would pass the cap: moves the file
+    first.GameStarted("3");   // its file was moved away: opens the new one
+    EXPECT_EQ(ReadAll(old), line + line);
+    EXPECT_EQ(ReadAll(file), "{\"event\":\"game_started\",\"level\":\"2\"}\n{\"event\":\"game_started\",\"level\":\"3\"}\n");
+}
+
 TEST(Analytics, EscapesLevelText) {
     struct Case {
         std::string level, json, readBack;
