@@ -989,7 +989,10 @@ std::unique_ptr<PrefsStore::Impl> OpenExisting(const fs::path& file, const std::
             Exec(db, name, "BEGIN IMMEDIATE");
             Exec(db, name, "COMMIT");
         } catch (const PrefsError& e) {
-            Fail(name, std::string("cannot write: ") + e.what(), e.kind());
+            // The message without its own "prefs store <path>: ", which Fail puts back once.
+            std::string why = e.what();
+            if (const std::string own = "prefs store " + name + ": "; why.rfind(own, 0) == 0) why.erase(0, own.size());
+            Fail(name, "cannot write: " + why, e.kind());
         }
         // Setting the mode again after the switch keeps FULL syncing of every WAL commit.
         Exec(db, name, "PRAGMA synchronous = FULL");

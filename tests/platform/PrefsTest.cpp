@@ -693,7 +693,9 @@ TEST(PrefsStore, AStoreThatCannotBeWrittenIsFoundAtOpenAndAWriteFailingInPlayIsK
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_NE(OpenRefusal(file).find(file.string() + ": cannot write"), std::string::npos);
+    const std::string locked = OpenRefusal(file);
+    EXPECT_NE(locked.find(file.string() + ": cannot write: database is locked"), std::string::npos) << locked;
+    EXPECT_EQ(locked.find(file.string()), locked.rfind(file.string())) << "the path once: " << locked;
     EXPECT_EQ(PrefsStore::Open(file, PrefsStore::Access::Read)->GetInt("coins"), 100) << "listing still works";
 
     // During play: warned, kept in memory where reads see it, written with the next write.
