@@ -1,6 +1,10 @@
 // Lifecycle order, activation, destruction and handles, through the real frame loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -240,6 +244,39 @@ TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledSeconds) {
     EXPECT_TRUE(ref);
     Frames(2);
     EXPECT_FALSE(ref);
+}
+
+// Makes a recorder "born" on its first physics step, in the middle of a frame's steps.
+struct Spawner : Component {
+    bool done = false;
+    void FixedUpdate() override {
+        if (std::exchange(done, true)) return;
+        Engine::Current().CreateObject("born").AddComponent<Recorder>()->label = "born";
+    }
+};
+SG_REGISTER_COMPONENT(Spawner, [](auto&) {});
+
+// A component that comes live between frames or during a frame's physics steps gets its Start
+// before its first physics step; a frame longer than the cap (1/3 s) advances time, and runs
+// physics steps, for 1/3 s only.
+TEST_F(LifecycleTest, PhysicsNeverRunsBeforeStartAndALongFrameCountsAThirdOfASecond) {
+    Frames(1);
+    engine.CreateObject("new").AddComponent<Recorder>()->label = "new";
+    engine.CreateObject("spawner").AddComponent<Spawner>();
+    g_calls.clear();
+    const double before = engine.Time().time;
+    engine.Frame(1.0);
+    EXPECT_NEAR(engine.Time().time - before, 1.0 / 3.0, 1e-6);
+    EXPECT_EQ(engine.Time().fixedStepCount, static_cast<uint64_t>(std::floor(engine.Time().time / 0.02 + 1e-6)))
+        << "physics steps for the time counted, no more";
+    Frames(2);
+    for (const std::string who : {"new", "born"}) {
+        SCOPED_TRACE(who);
+        const auto start = std::find(g_calls.begin(), g_calls.end(), who + ".Start");
+        const auto step = std::find(g_calls.begin(), g_calls.end(), who + ".FixedUpdate");
+        ASSERT_NE(step, g_calls.end());
+        EXPECT_LT(start, step);
+    }
 }
 
 TEST_F(LifecycleTest, ComponentWithoutFrameHooksIsNotDispatched) {
