@@ -861,14 +861,15 @@ def LevelScene(n, lv):
             O("Tick", comps=[C("AudioSource", clip=sound("tick.ogg"), volume=0.8)]),
             O("Buzzer", comps=[C("AudioSource", clip=sound("buzzer.ogg"), volume=0.9)]),
         ]),
-        # At the bottom edge, off the light board at the top of the view.
-        UI("RunProgress", (0, -870), (720, 60), [C("PlayerProgress", progressBar="HUD/RunProgress/Fill",
+        # Pinned to the bottom edge on any screen shape, off the light board at the top of the view
+        # and under the play overlay's corner buttons.
+        Anchored(UI("RunProgress", (0, 0), (720, 60), [C("PlayerProgress", progressBar="HUD/RunProgress/Fill",
                                                   progressPoint=["Course/Start", "Course/Middle", "Course/FinishPoint"])], [
             Img("Back", (0, 0), (720, 40), "bar_back.png", (0.15, 0.18, 0.22, 0.7)),
             Img("Fill", (0, 0), (700, 28), "fill_bar.png", (1, 0.85, 0.2, 1), type="Filled", fillMethod="Horizontal",
                 fillOrigin="Left", fillAmount=0),
             Img("Flag", (390, 0), (70, 70), "flag_finish.png", (1, 1, 1, 1)),
-        ]),
+        ]), (0.5, 0), (0, 90)),
         UI("Energy", (-470, 0), (90, 480), [C("SpeedController", energyCount=3, speedFill="HUD/Energy/Fill")], [
             Img("Back", (0, 0), (90, 480), "energy_back.png", (0.15, 0.18, 0.22, 0.7)),
             Img("Fill", (0, 0), (70, 460), "energy_fill.png", (1, 0.85, 0.2, 1), type="Filled", fillMethod="Vertical",

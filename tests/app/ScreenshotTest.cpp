@@ -180,7 +180,7 @@ TEST_F(ScreenshotTest, TheTopAndBottomRowsKeepToTheEdgesFromThreeByFourToNineByT
     for (const auto& [width, height] : {std::pair{600, 800}, {540, 960}, {360, 640}, {390, 844}, {390, 910}}) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         SCOPED_TRACE(size);
-        Box wallet, coin, settings, shop, home;
+        Box wallet, coin, settings, shop, home, progress;
         std::vector<std::pair<std::string, Box>> targets;
         {
             const SizedScreen sized(width, height);
@@ -191,6 +191,7 @@ TEST_F(ScreenshotTest, TheTopAndBottomRowsKeepToTheEdgesFromThreeByFourToNineByT
             settings = game.UiBox("Menu/MainMenu/Settings/SettingsButton");
             shop = game.UiBox("Menu/MainMenu/BottomTabs/ShopTab");
             home = game.UiBox("Menu/MainMenu/BottomTabs/HomeTab");
+            progress = game.UiBox("HUD/RunProgress");  // the level's bottom row, under the menu now
             for (const char* b : buttons) targets.emplace_back(b, game.UiBox(b));
         }
         for (const Box& b : {wallet, settings, shop, home}) {
@@ -206,7 +207,12 @@ TEST_F(ScreenshotTest, TheTopAndBottomRowsKeepToTheEdgesFromThreeByFourToNineByT
         EXPECT_LE(wallet.x0, near) << wallet;
         EXPECT_LE(settings.y0, near) << settings;
         EXPECT_GE(settings.x1, width - near) << settings;
-        for (const Box& b : {shop, home}) EXPECT_GE(b.y1, height - height / 10) << b;
+        for (const Box& b : {shop, home, progress}) EXPECT_GE(b.y1, height - height / 10) << b;
+        EXPECT_LE(progress.y1, height) << progress;
+        // The play overlay's corner buttons stand clear of the run progress bar.
+        for (const auto& [name, b] : targets)
+            if (name.rfind("Menu/Play/", 0) == 0)
+                EXPECT_TRUE(b.y1 <= progress.y0 || b.x1 <= progress.x0 || b.x0 >= progress.x1) << name << " " << b << " over " << progress;
         for (const auto& [name, b] : targets) {
             EXPECT_GE(b.Width(), 44) << name << " " << b;
             EXPECT_GE(b.Height(), 44) << name << " " << b;
