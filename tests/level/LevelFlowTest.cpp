@@ -196,6 +196,27 @@ TEST_F(LevelFlow, LightCycleTimeline) {
     EXPECT_EQ(roster->GetAllCharacters().size(), 2u);
 }
 
+// The cycle carries the time past a phase's end into the next phase: at 0.1 s frames the boards
+// flip to red and back at the times they do at 1/60 s, a frame's length apart at most, also three
+// cycles on (a cycle that dropped the rest of each frame would fall behind by up to a frame a
+// phase).
+TEST_F(LevelFlow, FlipTimesDoNotDependOnTheFrameLength) {
+    std::vector<std::vector<double>> flips;
+    for (double dt : {1.0 / 60.0, 0.1}) {
+        SCOPED_TRACE(dt);
+        const double t0 = Start(1);
+        std::vector<double> at;
+        std::string shown = lm->text->text;
+        for (int i = 0; i < static_cast<int>(60.0 / dt) && at.size() < 6; ++i) {
+            engine.Frame(dt);
+            if (lm->text->text != shown) at.push_back(engine.Time().time - t0), shown = lm->text->text;
+        }
+        ASSERT_EQ(at.size(), 6u) << "three cycles";
+        flips.push_back(at);
+    }
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(flips[1][i], flips[0][i], 0.1 + kTol) << "flip " << i;
+}
+
 // A runner still running once the grace second is over is caught in the next physics step, made
 // limp and shot once; the lose page replaces the play page two seconds later.
 TEST_F(LevelFlow, RunnerMovingInRedIsCaughtShotOnceAndLoses) {
@@ -295,6 +316,24 @@ TEST_F(LevelFlow, WinAtTheFinishLine) {
     EXPECT_EQ(clock->countdownInternal, left) << "the clock stopped at the win";
     RunUntil([&] { return PageController::instance->PageIsOn(PageType::WiningPage); }, 3);
     EXPECT_FALSE(PageActive("Play"));
+}
+
+// A runner out of play (shot, limp) that the finish line reaches does not win: nothing advances
+// and the lose page follows as for any loss.
+TEST_F(LevelFlow, AShotRunnerTouchingTheFinishDoesNotWin) {
+    Start(2);
+    gc->OnPlayerLose();
+    Frames(5);
+    ASSERT_TRUE(Limp());
+    // The line comes to the runner: the trigger placed over it, seen by the physics steps.
+    engine.Find("Finish")->transform().Position(Runner()->transform().Position());
+    PlayerMovment* movement = Runner()->playerMovement.Get();
+    GameObject* winEffect = engine.Find("Finish")->GetComponent<LevelEnd>()->winEffect.Get();
+    RunUntil([&] { return PageActive("Lose"); }, 3);
+    EXPECT_FALSE(winEffect->ActiveSelf());
+    EXPECT_NE(movement->animator->GetCurrentStateInfo(0).name, "Dance");
+    EXPECT_FALSE(engine.GetPrefs().HasKey(Key::NextLevel));
+    EXPECT_FALSE(PageActive("Win"));
 }
 
 // Playing the build's levels in the order the counters give, winning each with the play page's skip
