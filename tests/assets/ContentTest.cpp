@@ -485,6 +485,15 @@ TEST_P(LevelPlay, ACarefulPlayerWinsWithTimeToSpareAndAHeldScreenIsCaught) {
         EXPECT_LT(o.narrowestView, 45.f);
         EXPECT_EQ(c.Obj("Menu/Lose/Title")->GetComponent<Text>()->text, "YOU ARE OUT");
         EXPECT_EQ(c.Obj("Menu/Lose/Reason")->GetComponent<Text>()->text, "YOU MOVED ON RED");
+        // Back to the overlay, and the clock runs out on the runner already shot: the lose page
+        // that comes again still says the runner was caught, not that time ran out.
+        c.Click("Menu/Lose/SkipButton");
+        EXPECT_TRUE(c.RunUntil([&] { return !PageController::instance->PageIsOn(PageType::LosePage); }, 2));
+        GameController::instance->timer->countdownInternal = 0.5;
+        EXPECT_TRUE(c.RunUntil([&] { return PageController::instance->PageIsOn(PageType::LosePage); }, 4));
+        EXPECT_EQ(lights->text->text, "TIME UP") << "the clock did run out";
+        EXPECT_EQ(c.Obj("Menu/Lose/Title")->GetComponent<Text>()->text, "YOU ARE OUT");
+        EXPECT_EQ(c.Obj("Menu/Lose/Reason")->GetComponent<Text>()->text, "YOU MOVED ON RED");
     }
 }
 
