@@ -192,7 +192,20 @@ TEST_F(AudioTest, OggVorbisDecodesWholeAndBrokenStreamsAreRefusedNamingTheFile) 
         for (int i = 0; i < 4; ++i) s[at + i] = char(value >> (8 * i));
         return s;
     };
-    for (const std::string& bad : {with(packet + 7, 0x7fffffffu), with(packet + 7, 0xffffffffu),
+    // The comment packet's length, from the page's lacing values (it ends at the first below 255).
+    size_t commentLength = 0;
+    for (size_t i = 0; i < uint8_t(ogg[page2 + 26]); ++i) {
+        commentLength += uint8_t(ogg[page2 + 27 + i]);
+        if (uint8_t(ogg[page2 + 27 + i]) < 255) break;
+    }
+    ASSERT_GT(commentLength, 11u + vendorLength);
+    // A vendor string long enough to leave room for one comment's length at the very end of the
+    // packet, and that comment one byte long: one byte past the packet.
+    const uint32_t vendorToTheEnd = uint32_t(commentLength - 11 - 8);
+    std::string onePast = with(packet + 7, vendorToTheEnd);
+    for (const auto& [at, value] : {std::pair{packet + 11 + vendorToTheEnd, 1u}, {packet + 15 + vendorToTheEnd, 1u}})
+        for (int i = 0; i < 4; ++i) onePast[at + i] = char(value >> (8 * i));
+    for (const std::string& bad : {onePast, with(packet + 7, 0x7fffffffu), with(packet + 7, 0xffffffffu),
                                    with(packet + 11 + vendorLength, 0x40000000u),
                                    with(packet + 11 + vendorLength, 0xfffffff0u)}) {
         try {
