@@ -101,6 +101,16 @@ TEST_F(PlayerMovmentTest, SteeringIsLimitedPerFrameAndToTheYawRange) {
     Pointer().Release();
     Seconds(0.25);
     EXPECT_NEAR(Math::DeltaAngle(Yaw(), 0.f), 0.f, 1e-2f);
+
+    // The limit is a rate: one frame three times as long (0.05 s) with a long drag turns three
+    // times as far as a 1/60 s frame does.
+    Pointer().Press({x, 100});
+    Frame();
+    runner->transform().EulerAngles(Vec3(0.f));
+    x += 1000;
+    Pointer().Move({x, 100});
+    engine.Frame(0.05);
+    EXPECT_NEAR(Yaw(), 15.f, 1e-2f);
 }
 
 TEST_F(PlayerMovmentTest, TrackRunsAtTwiceTheYaw) {
