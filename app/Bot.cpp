@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "contestants/Characters.h"
 #include "framework/menu/Page.h"
 #include "framework/menu/PageController.h"
 #include "level/Key.h"
@@ -65,6 +66,12 @@ constexpr float kEnergyGain = 15.f;
 constexpr float kMoveCost = 0.05f;       // per unit of sideways travel
 constexpr float kDefaultHalfWidth = 0.35f;
 constexpr float kDefaultCorridor = 4.f;  // half the course's width, when the runner does not say
+// The guns at the far end shoot contestants from high up: a bullet on its way to one comes down low
+// enough to hit a runner only over the last seventh of its flight, so it passes within about this
+// much of the contestant's own column. Where the crowd's innermost columns leave room to steer
+// beside the runner's line (at least kCrowdRoom), the bot keeps that far inside them.
+constexpr float kCrowdMargin = 1.5f;
+constexpr float kCrowdRoom = 1.5f;
 
 const std::string kGreen = "GREEN LIGHT";
 
@@ -286,6 +293,10 @@ void Bot::FindLevel() {
     m_corridorMin = -kDefaultCorridor;
     m_corridorMax = kDefaultCorridor;
     m_runnerHalfWidth = kDefaultHalfWidth;
+    // A new runner: what was learnt of the last one's steering is learnt again (a yaw limit seen
+    // once would otherwise only ever shrink, level after level).
+    m_gain = 0.f;
+    m_havePrev = false;
     if (PlayerControlle* runner = m_runner.Get()) {
         if (PlayerMovment* m = runner->playerMovement.Get()) {
             m_corridorMin = m->min;
@@ -294,6 +305,16 @@ void Bot::FindLevel() {
         if (auto* capsule = runner->GetComponent<CapsuleCollider>())
             m_runnerHalfWidth = capsule->Radius() * std::abs(runner->transform().LossyScale().x);
         m_targetX = runner->transform().Position().x;
+        // Out of the crowd's lanes, on either side of the runner's start.
+        const float start = m_targetX;
+        float clearMin = m_corridorMin, clearMax = m_corridorMax;
+        for (Characters* c : engine.FindObjectsOfType<Characters>(true)) {
+            const float x = c->transform().Position().x;
+            if (x > start) clearMax = std::min(clearMax, x - kCrowdMargin);
+            if (x < start) clearMin = std::max(clearMin, x + kCrowdMargin);
+        }
+        if (clearMax >= start + kCrowdRoom) m_corridorMax = clearMax;
+        if (clearMin <= start - kCrowdRoom) m_corridorMin = clearMin;
     }
     m_levelFound = engine.ActiveScene().buildIndex >= 1;
 }
@@ -423,6 +444,7 @@ void Bot::PlayStep() {
         m_havePrev = false;
         return;
     }
+    if (m_kind == BotKind::Straight) return;  // held still where it was pressed: no drag
     Steer(Time::DeltaTime());
 }
 

@@ -44,7 +44,7 @@ constexpr int kSmallestSide = 100, kLargestSide = 16384;
 const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
            "              [--frames N | --sim-seconds S] [--frame-seconds S] [--screenshot FILE]\n"
-           "              [--bot win|reckless|idle [--levels K]] [--debug-draw]\n"
+           "              [--bot win|reckless|straight|idle [--levels K]] [--debug-draw]\n"
            "              [--timings] [--window-size WxH]\n"
            "       stopgo prefs [--data-dir DIR] [--repair]\n"
            "\n"
@@ -67,7 +67,8 @@ const char* UsageText() {
            "                    the game quits, if it quits first)\n"
            "  --bot KIND        a bot plays through the real screens: win (runs on green, stops on red,\n"
            "                    steers around obstacles and students), reckless (holds the screen all\n"
-           "                    level long) or idle (presses play, then nothing)\n"
+           "                    level long), straight (runs on green, stops on red, never steers) or\n"
+           "                    idle (presses play, then nothing)\n"
            "  --levels K        with --bot: play K levels, print one line each, then exit 0\n"
            "  --debug-draw      draw the development aids' debug lines over the world\n"
            "  --timings         print how long the start took, from main() to the first frame shown:\n"
@@ -133,7 +134,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--bot") {
             const std::string kind = value(a);
             cl.bot = ParseBotKind(kind);
-            if (!cl.bot) throw UsageError{"option --bot: '" + kind + "' is not one of win, reckless, idle"};
+            if (!cl.bot) throw UsageError{"option --bot: '" + kind + "' is not one of win, reckless, straight, idle"};
         } else if (a == "--window-size") {
             const std::string text = value(a);
             const size_t x = text.find('x');
