@@ -20,6 +20,7 @@ phase catches them.
 import json
 import math
 import os
+import random
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -44,43 +45,125 @@ SKIN_PRICES = [0, 150, 300, 500, 750, 1000, 1500, 2000]
 SKIN_TONE = "#f2c9a0"
 
 # ---- the levels --------------------------------------------------------------------------------
-# length: start line (z 0) to the finish line; green/red: phase lengths; clock: countdown seconds;
-# dead: [min, max) of the draw per red phase (k - 1 contestants are shot); curvature: the world bend.
-# A level lasts a careful player 20 to 45 s: the courses are of about the same length, and each
-# level is harder than the one before through its light (shorter greens, longer reds), a larger
-# crowd with more of it shot, and more obstacles, students, cannons and flames on the way.
-LEVELS = [
-    dict(length=80, contestants=15, green=4.5, red=2.5, clock=40, dead=(2, 3),
-         obstacles=[(-2.8, 17), (2.8, 36), (-2.6, 61)], energy=[(0, 24), (0, 51)], students=[(44, 1.6)],
-         cannons=[], flames=[], curvature=(0, 0.4, 0), distance=0, ground="#7cc46a", sky="#a8dcff"),
-    dict(length=86, contestants=22, green=4.0, red=2.8, clock=48, dead=(2, 4),
-         obstacles=[(-2.6, 15), (2.6, 30), (-3.6, 47), (3.0, 65), (-2.4, 77)], energy=[(0, 27), (0, 57)],
-         students=[(37, 1.8), (70, 1.8)], cannons=[(1, 55)], flames=[], curvature=(0, 0.6, 0), distance=5,
-         ground="#86c96e", sky="#9fd6ff"),
-    dict(length=89, contestants=30, green=3.6, red=3.0, clock=51, dead=(2, 4),
-         obstacles=[(-2.4, 15), (2.8, 27), (-3.4, 40), (2.4, 52), (-2.6, 64), (3.4, 77)],
-         energy=[(0, 25), (0, 57)], students=[(32, 2.0), (59, 1.8)],
-         cannons=[(-1, 44)], flames=[(1, 69)], curvature=(0.3, 0.8, 0), distance=8,
-         ground="#93c26a", sky="#ffd9a8"),
-    dict(length=92, contestants=40, green=3.3, red=3.2, clock=58, dead=(3, 5),
-         obstacles=[(2.4, 12), (-2.8, 22), (3.4, 33), (-2.4, 44), (2.6, 55), (-3.4, 66), (2.4, 77), (-2.6, 86)],
-         energy=[(0, 29), (0, 61)], students=[(20, 2.0), (49, 2.2), (74, 2.0)],
-         cannons=[(1, 42), (-1, 79)], flames=[(-1, 29), (1, 61)], curvature=(-0.4, 1.0, 0), distance=10,
-         ground="#d9c27a", sky="#ffc4a0"),
-    dict(length=95, contestants=50, green=3.0, red=3.4, clock=67, dead=(3, 6),
-         obstacles=[(-2.4, 11), (2.8, 21), (-3.2, 30), (2.4, 40), (-2.6, 50), (3.4, 60), (-2.4, 69),
-                    (2.6, 79), (-3.4, 88)],
-         energy=[(0, 27), (0, 63)], students=[(17, 2.2), (44, 2.4), (66, 2.2), (85, 2.4)],
-         cannons=[(-1, 37), (1, 63), (-1, 85)], flames=[(1, 26), (-1, 55), (1, 76)],
-         curvature=(0.6, 1.2, 0), distance=12, ground="#c9a56a", sky="#d7b4ff"),
-    dict(length=98, contestants=60, green=2.8, red=3.6, clock=70, dead=(4, 7),
-         obstacles=[(2.4, 10), (-2.8, 18), (3.4, 27), (-2.4, 35), (2.6, 44), (-3.4, 52), (2.4, 60),
-                    (-2.6, 69), (3.2, 77), (-2.4, 85), (2.6, 92)],
-         energy=[(0, 24), (0, 58)],
-         students=[(15, 2.4), (39, 2.6), (56, 2.4), (73, 2.6), (90, 2.4)],
-         cannons=[(1, 31), (-1, 53), (1, 75), (-1, 92)], flames=[(-1, 22), (1, 46), (-1, 65), (1, 82)],
-         curvature=(-0.8, 1.4, 0), distance=15, ground="#8fb0c9", sky="#3a4a7a"),
+# One row a level: the knobs of its difficulty. The places of what stands on the course are drawn
+# from them by Placements (seeded by the level's number, so the same table always makes the same
+# scenes).
+#   length  start line (z 0) to the finish line      green, red  the light's phase lengths
+#   spare   share of the clock left to a careful player at the finish (the clock is made from it)
+#   crowd   contestants; dead: [min, max) of the draw per red phase (k - 1 contestants are shot)
+#   line    obstacles in the running line (a runner that never steers runs into the first one)
+#   side    obstacles off the line, narrowing the room to steer in
+#   energy  energy items, off the line from level 4 on (steering to them pays)
+#   walkers walking students, crossing at `walk` units a second
+#   cannons, flames  beside the course, guarding the outer lanes
+# The curve: levels 1 to 3 teach the light (long greens, no obstacle in the line, a clock with
+# plenty to spare); level 4 puts students in the line; from level 5 an obstacle stands in the line
+# in every level, so a runner has to steer; from level 6 the clock matters (a careful player keeps
+# 13 to 20 % of it). The light keeps a rhythm: a level of short greens comes after one of long ones.
+LEVEL_ROWS = [
+    # length green red spare crowd dead line side energy walkers walk cannons flames layout
+    (80, 4.5, 2.5, .45, 15, (2, 3), 0, 3, 2, 1, 1.6, 0, 0, 0),
+    (84, 4.2, 2.6, .42, 18, (2, 3), 0, 4, 2, 2, 1.8, 1, 0, 0),
+    (88, 4.0, 2.8, .38, 22, (2, 4), 0, 5, 2, 2, 2, 1, 1, 0),
+    (92, 3.8, 3.0, .32, 26, (2, 4), 0, 5, 3, 3, 2, 2, 1, 0),
+    (94, 4.4, 2.6, .27, 28, (3, 5), 1, 4, 3, 3, 2.2, 2, 2, 0),
+    (98, 3.0, 3.0, .20, 30, (3, 5), 2, 4, 3, 3, 2.2, 2, 2, 0),
+    (104, 4.6, 3.4, .13, 32, (3, 5), 2, 5, 3, 3, 2.2, 2, 2, 0),
+    (100, 2.6, 2.6, .18, 34, (3, 5), 2, 5, 3, 4, 2.4, 3, 2, 0),
+    (108, 3.8, 2.4, .13, 36, (3, 6), 3, 5, 3, 4, 2.4, 3, 3, 0),
+    (110, 3.2, 3.6, .12, 38, (3, 6), 3, 5, 3, 4, 2.4, 3, 3, 0),
+    (114, 4.8, 3.0, .19, 40, (3, 6), 3, 6, 3, 4, 2.5, 3, 3, 0),
+    (108, 2.4, 2.8, .16, 40, (4, 6), 3, 6, 3, 4, 2.5, 3, 3, 0),
+    (118, 3.6, 3.2, .18, 42, (4, 6), 4, 6, 3, 5, 2.5, 4, 3, 0),
+    (120, 4.2, 2.6, .17, 44, (4, 7), 4, 6, 4, 5, 2.6, 4, 4, 0),
+    (114, 2.6, 3.4, .19, 46, (4, 7), 4, 7, 4, 5, 2.6, 4, 4, 1),
+    (124, 3.4, 2.8, .18, 48, (4, 7), 4, 7, 4, 5, 2.6, 4, 4, 0),
+    (128, 4.6, 3.6, .16, 50, (4, 7), 5, 7, 4, 5, 2.7, 4, 4, 0),
+    (118, 2.4, 2.6, .15, 50, (4, 8), 5, 7, 4, 6, 2.7, 5, 4, 0),
+    (130, 3.8, 3.0, .21, 52, (5, 8), 5, 8, 4, 6, 2.7, 5, 5, 0),
+    (132, 3.0, 3.4, .15, 54, (5, 8), 5, 8, 4, 6, 2.8, 5, 5, 1),
+    (136, 4.8, 2.8, .16, 56, (5, 8), 6, 8, 4, 6, 2.8, 5, 5, 0),
+    (124, 2.4, 3.0, .14, 56, (5, 8), 6, 6, 4, 6, 2.8, 5, 5, 0),
+    (138, 3.6, 2.6, .16, 58, (5, 9), 6, 8, 5, 7, 2.9, 6, 5, 0),
+    (140, 4.2, 3.4, .15, 58, (5, 9), 6, 8, 5, 7, 2.9, 6, 6, 0),
+    (132, 2.6, 3.2, .14, 60, (5, 9), 7, 6, 5, 7, 2.9, 6, 6, 0),
+    (144, 3.4, 2.8, .15, 60, (6, 9), 7, 8, 5, 7, 3, 6, 6, 0),
+    (146, 4.6, 3.6, .14, 60, (6, 10), 7, 8, 5, 8, 3, 6, 6, 0),
+    (136, 2.4, 2.8, .13, 60, (6, 10), 7, 7, 5, 8, 3, 7, 6, 0),
+    (150, 3.8, 3.2, .14, 60, (6, 10), 8, 8, 5, 8, 3, 7, 7, 0),
+    (152, 3.2, 3.0, .13, 60, (6, 10), 8, 8, 5, 8, 3, 7, 7, 0),
 ]
+STEERING_FROM = 5   # the first level with an obstacle in the running line
+LINE_HALF_WIDTH = 0.9   # an obstacle's half width and the runner's: nearer x 0, a straight run hits it
+TIGHT_FROM = 6      # the first level whose clock leaves 10 to 25 % to spare
+# Every few levels the course changes its look: ground, sky and the bend of the world.
+THEMES = [
+    dict(ground="#7cc46a", sky="#a8dcff", curvature=(0, 0.4, 0), distance=0),
+    dict(ground="#93c26a", sky="#ffd9a8", curvature=(0.3, 0.8, 0), distance=8),
+    dict(ground="#d9c27a", sky="#ffc4a0", curvature=(-0.4, 1.0, 0), distance=10),
+    dict(ground="#c9a56a", sky="#d7b4ff", curvature=(0.6, 1.2, 0), distance=12),
+    dict(ground="#8fb0c9", sky="#3a4a7a", curvature=(-0.8, 1.4, 0), distance=15),
+    dict(ground="#86c96e", sky="#9fd6ff", curvature=(0.5, 1.3, 0), distance=14),
+]
+LEVEL_SEED = 2027   # the placements' seed, with the level's number and its layout
+OBSTACLE_GAP = 8.0  # the least room along the course between two obstacles
+LATE = 1.0          # seconds of running a careful player may lose on the way
+
+
+def Placements(n, row):
+    """Where a level's obstacles, energy items, students, cannons and flame guns stand. The obstacles
+    take one beat each of the course from z 14 (room to start running) to 8 short of the finish,
+    dealt out in a shuffled order, at least OBSTACLE_GAP apart so a runner can always steer from one
+    side of the line to the other between two of them; energy items lie between obstacles, students
+    cross anywhere."""
+    length, green, red, spare, crowd, dead, line, side, energy, walkers, walk, cannons, flames, layout = row
+    rng = random.Random(LEVEL_SEED * 100 + n + 1000 * layout)
+    kinds = ["line"] * line + ["side"] * side
+    rng.shuffle(kinds)
+    # The first beat is never an obstacle in the line: the runner needs a few steps to learn its turn.
+    if kinds and kinds[0] == "line":
+        k = next((i for i, kind in enumerate(kinds) if kind != "line"), 0)
+        kinds[0], kinds[k] = kinds[k], kinds[0]
+    first, last = 14.0, length - 8.0
+    beat = (last - first) / max(len(kinds), 1)
+    assert beat >= OBSTACLE_GAP, f"level {n}: {len(kinds)} obstacles leave {beat:.1f} between them"
+    out = dict(obstacles=[], energy=[], students=[], cannons=[], flames=[])
+    for i, kind in enumerate(kinds):
+        z = round(first + beat * (i + 0.5) + rng.uniform(-0.1, 0.1) * beat, 1)
+        side_sign = rng.choice((-1, 1))
+        if kind == "line":
+            # Squarely in the line: a runner going straight (|x| < 0.9) meets it.
+            out["obstacles"].append((round(rng.uniform(-0.3, 0.3), 1), z))
+        else:
+            # Beside the line, closing one side of it.
+            out["obstacles"].append((round(side_sign * rng.uniform(1.8, 2.4), 1), z))
+    gaps = rng.sample(range(len(kinds) + 1), min(energy, len(kinds) + 1))
+    for k, gap in enumerate(sorted(gaps)):
+        z = first + beat * gap if gap < len(kinds) else last
+        # On the line in the first levels; from the fourth a step or so aside.
+        x = 0.0 if n < 4 and k == 0 else rng.choice((-1, 1)) * rng.uniform(1.1, 1.6)
+        out["energy"].append((round(x, 1), round(max(first, min(last, z)), 1)))
+    for k in range(walkers):
+        out["students"].append((round(first + (last - first) * (k + rng.uniform(0.2, 0.8)) / walkers, 1), walk))
+    span = length - 20.0
+    for i in range(cannons):
+        out["cannons"].append(((-1) ** i, round(20 + span * (i + 0.5) / cannons, 1)))
+    for i in range(flames):
+        out["flames"].append(((-1) ** (i + 1), round(16 + span * (i + 0.5) / flames, 1),
+                              round(rng.uniform(1.2, 1.8), 1), round(rng.uniform(1.6, 2.6), 1)))
+    return out
+
+
+def Level(n, row):
+    """A level's figures, as LevelScene and CheckLevel read them."""
+    length, green, red, spare, crowd, dead, *_ = row
+    lv = dict(length=length, green=green, red=red, spare=spare, contestants=crowd, dead=dead)
+    lv.update(Placements(n, row))
+    lv.update(THEMES[(n - 1) // 5 % len(THEMES)])
+    lv["expected"] = ExpectedTime(lv)
+    # The clock leaves `spare` of it to a careful player who loses a second on the way.
+    lv["clock"] = int(math.ceil(ExpectedTime(lv, late=LATE) / (1 - spare)))
+    return lv
 
 
 # ---- small builders ---------------------------------------------------------------------------
@@ -141,11 +224,16 @@ def Call(target, component, op, arg=None):
     return b
 
 
-def write(rel, data):
+def write(rel, data, compact=False):
+    """Writes one scene data file; `compact` leaves out every space (the level scenes, thirty of
+    them, go into the browser's download, and their table above is what one reads)."""
     path = os.path.join(ASSETS, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
-        json.dump(data, f, indent=1)
+        if compact:
+            json.dump(data, f, separators=(",", ":"))
+        else:
+            json.dump(data, f, indent=1)
         f.write("\n")
 
 
@@ -626,6 +714,26 @@ def CarefulTime(L, green, red, speed=RUN_SPEED):
         run = green
 
 
+def ExpectedTime(lv, late=0.0, dt=0.005):
+    """Seconds a careful player who steers needs to the finish: runs while the board reads GREEN
+    LIGHT, stands during red, and picks up every energy item on the way (each a boost of BOOST_TIME
+    at FAST_SPEED, its clock running on through a red phase's stand). `late`: seconds of running lost
+    on the way (a trip, a wide turn), which may cost a whole red phase at the end."""
+    green, red, length = lv["green"], lv["red"], lv["length"] + RUN_SPEED * late
+    items = sorted(z for _, z in lv["energy"])
+    t = z = 0.0
+    boost_until = -1.0
+    while z < length:
+        running = t < green + FLIP or (t - green - FLIP) % (green + red) >= red
+        if running:
+            z += (FAST_SPEED if t < boost_until else RUN_SPEED) * dt
+            while items and items[0] <= z:
+                items.pop(0)
+                boost_until = t + BOOST_TIME
+        t += dt
+    return t
+
+
 def RecklessReach(level):
     """How far a player holding the screen from the start gets before the first red phase watches
     them: the first green phase, its flip and the grace second, plus every boost picked up on the
@@ -639,16 +747,27 @@ def RecklessReach(level):
 
 
 def CheckLevel(n, lv):
-    careful = CarefulTime(lv["length"], lv["green"], lv["red"])
+    """Refuses a level off the curve: a careful player needs 20 to 60 s, the clock leaves them 10 to
+    25 % from level TIGHT_FROM on (more before, never more than half), a held screen is caught
+    before the finish, and from level STEERING_FROM an obstacle stands in the running line."""
+    expected = lv["expected"]
     reach = RecklessReach(lv)
-    ratio = lv["clock"] / careful
-    assert 15 <= lv["contestants"] <= 60, n
-    assert 20 <= careful <= 45, f"level {n}: a careful player needs {careful:.1f} s, not 20 to 45"
-    assert 1.5 <= ratio <= 2.1, f"level {n}: clock {lv['clock']} s is {ratio:.2f} x the careful {careful:.1f} s"
+    spare = 1 - expected / lv["clock"]
+    spare_late = 1 - ExpectedTime(lv, late=LATE) / lv["clock"]
+    in_line = [x for x, _ in lv["obstacles"] if abs(x) < LINE_HALF_WIDTH]
+    assert 15 <= lv["contestants"] <= 60, f"level {n}: {lv['contestants']} contestants, not 15 to 60"
+    assert 20 <= expected <= 58, f"level {n}: a careful player needs {expected:.1f} s, not 20 to 58"
+    if n >= TIGHT_FROM:
+        assert spare_late >= 0.12 and spare <= 0.32, \
+            f"level {n}: clock {lv['clock']} s leaves {spare_late:.0%} to {spare:.0%} of it, not 12 to 32 %"
+    else:
+        assert spare_late >= 0.2 and spare <= 0.5, \
+            f"level {n}: clock {lv['clock']} s leaves {spare_late:.0%} to {spare:.0%} of it, not 20 to 50 %"
     assert reach + 8 < lv["length"], f"level {n}: a held runner reaches {reach:.1f} of {lv['length']}"
-    for x, z in lv["obstacles"]:
-        assert abs(x) >= 2.0, f"level {n}: obstacle at x {x} blocks the centre lane"
-    return careful, reach, ratio
+    assert bool(in_line) == (n >= STEERING_FROM), f"level {n}: {len(in_line)} obstacles in the running line"
+    zs = sorted(z for _, z in lv["obstacles"] + lv["energy"]) + sorted(z for z, _ in lv["students"])
+    assert all(14 <= z <= lv["length"] - 8 for z in zs), f"level {n}: something stands off the course"
+    return expected, reach, spare, len(in_line)
 
 
 def Prop(kind, name, pos, k):
@@ -716,10 +835,10 @@ def LevelScene(n, lv):
 
     objs.append(O("Runner", (0, 0, 0)) | {"template": "templates/runner.json"})
 
-    # ---- the crowd: eight columns beside and behind the runner, the middle lane left free. The guns
-    # fire from high towers at the far end, so a shot at a contestant in these columns passes over a
-    # runner in the middle lane.
-    cols = [-4.3, -3.4, -2.5, -1.6, 1.6, 2.5, 3.4, 4.3]
+    # ---- the crowd: six columns beside and behind the runner, along the course's edges. The guns
+    # fire from high towers at the far end, so a shot at a contestant comes down low only near its
+    # column: the middle lanes, where the runner steers, stay clear of it.
+    cols = [-4.5, -3.9, -3.3, 3.3, 3.9, 4.5]
     crowd = []
     for i in range(lv["contestants"]):
         x = cols[i % len(cols)]
@@ -788,11 +907,11 @@ def LevelScene(n, lv):
             Mesh("Barrel", "Cylinder", "#2b2b2b", (0, 0.8, -0.3), (0.5, 0.7, 0.5), rot=(90, 0, 0)),
             O("Muzzle", (-side * 2.8, 0.4, -1.2)),
         ]))
-    for i, (side, z) in enumerate(lv["flames"]):
+    for i, (side, z, fire, hold) in enumerate(lv["flames"]):
         # Beside the course, burning across the outer lane on its side.
         gun = f"Hazards/FlameGun{i + 1}"
         hazards.append(O(f"FlameGun{i + 1}", (side * (CORRIDOR + 1.8), 0, z), [
-            C("FireGun", effect=f"{gun}/Flame", collider=f"{gun}/Flame", fireTime=1.5, holdTime=2.0 + 0.5 * (i % 2))], [
+            C("FireGun", effect=f"{gun}/Flame", collider=f"{gun}/Flame", fireTime=fire, holdTime=hold)], [
             Mesh("Body", "Cylinder", "#8a1c1c", (0, 0.6, 0), (0.6, 0.6, 0.6)),
             Mesh("Nozzle", "Cylinder", "#333333", (-side * 0.5, 0.9, 0), (0.25, 0.4, 0.25), rot=(0, 0, 90)),
             # Turned to face the course: its forward (the flame's direction) points across it.
@@ -881,23 +1000,33 @@ def LevelScene(n, lv):
     return {"objects": objs}
 
 
+LEVELS = [Level(n, row) for n, row in enumerate(LEVEL_ROWS, start=1)]
+
+
+def TableText():
+    """Each level's figures, a line each (`--table`, and docs/levels.md)."""
+    lines = ["level length green  red clock expected spare spare% in-line obstacles energy students crowd "
+             "cannons flames held-reach"]
+    for n, lv in enumerate(LEVELS, start=1):
+        expected, reach, spare, in_line = CheckLevel(n, lv)
+        lines.append(f"{n:5} {lv['length']:6} {lv['green']:5} {lv['red']:4} {lv['clock']:5} {expected:8.1f} "
+                     f"{lv['clock'] - expected:5.1f} {100 * spare:6.0f} {in_line:7} {len(lv['obstacles']):9} "
+                     f"{len(lv['energy']):6} {len(lv['students']):8} {lv['contestants']:5} {len(lv['cannons']):7} "
+                     f"{len(lv['flames']):6} {reach:10.1f}")
+    return "\n".join(lines) + "\n"
+
+
 def main():
     Templates()
     write("scenes/Start.json", StartScene())
     names = ["Start"]
-    table = []
     for n, lv in enumerate(LEVELS, start=1):
-        careful, reach, ratio = CheckLevel(n, lv)
-        write(f"scenes/Level{n}.json", LevelScene(n, lv))
+        CheckLevel(n, lv)
+        write(f"scenes/Level{n}.json", LevelScene(n, lv), compact=True)
         names.append(f"Level{n}")
-        table.append((n, lv, careful, reach, ratio))
     write("scenes/build.json", {"scenes": names})
     if "--table" in sys.argv:
-        print("level length crowd green red clock careful ratio held-reach obstacles energy students cannons flames")
-        for n, lv, careful, reach, ratio in table:
-            print(f"{n:5} {lv['length']:6} {lv['contestants']:5} {lv['green']:5} {lv['red']:3} {lv['clock']:5} "
-                  f"{careful:7.1f} {ratio:5.2f} {reach:10.1f} {len(lv['obstacles']):9} {len(lv['energy']):6} "
-                  f"{len(lv['students']):8} {len(lv['cannons']):7} {len(lv['flames']):6}")
+        print(TableText(), end="")
     for m in sorted(MISSING):
         print("not yet generated, left out:", m, file=sys.stderr)
 

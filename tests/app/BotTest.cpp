@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -309,7 +310,9 @@ TEST_P(BotOnAssets, TheSameSeedGivesTheSameLines) {
 // A slow phone, a browser at 10 frames a second or a fast monitor play the game a person plays at 60:
 // every bot meets the same outcome in each level, in about the same simulated time.
 TEST_P(BotOnAssets, TheSameGameAtAnyFrameLength) {
-    const int levels = Assets(AssetsDir()).SceneCount() - 1;
+    // The first levels in a row (each of the shipped pack's is also played alone at other frame
+    // lengths, below).
+    const int levels = std::min(Assets(AssetsDir()).SceneCount() - 1, 3);
     struct Case {
         const char* bot;
         int levels;
@@ -338,33 +341,106 @@ TEST_P(BotOnAssets, TheSameGameAtAnyFrameLength) {
     }
 }
 
-// A casual player's level: the careful bot needs 20 to 45 s for each shipped level, from the play
-// button to the win page, and crosses the finish line with at least a quarter of the clock left,
-// whatever the seed draws (the crowd's speeds, who is shot).
-TEST_F(BotTest, EveryShippedLevelTakesTheWinBotACasualLengthWithAQuarterOfTheClockToSpare) {
-    const Assets assets(SG_ASSETS);
-    const int levels = assets.SceneCount() - 1;
-    for (int seed : {3, 8, 21}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const RunResult r = Play(SG_ASSETS, "win", levels, "seed" + std::to_string(seed), seed);
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::vector<Line> lines = Parse(r.out);
-        ASSERT_EQ(static_cast<int>(lines.size()), levels) << r.out;
-        for (const Line& l : lines) {
-            SCOPED_TRACE("level scene " + std::to_string(l.scene));
-            EXPECT_TRUE(l.won);
-            EXPECT_GE(l.seconds, 20.0);
-            EXPECT_LE(l.seconds, 45.0);
-            const std::optional<double> clock = assets.Field(l.scene, "Timer", "countdownTime");
-            ASSERT_TRUE(clock) << "no authored clock";
-            // The win page comes two seconds after the finish line, where the clock stopped.
-            EXPECT_LE(l.seconds - 2.0, 0.75 * *clock) << "of a clock of " << *clock << " s";
-        }
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Builds, BotOnAssets, ::testing::Values(SG_ASSETS, SG_TEST_ASSETS "/loop"),
                          [](const auto& info) { return info.index == 0 ? "Shipped" : "LoopFixture"; });
+
+// ---- the level pack, one level at a time ---------------------------------------------------------
+
+// The curve of tools/make_scenes.py's level table: from this level on an obstacle stands in the
+// running line (a player who never steers runs into it), and from this one the clock leaves a
+// careful player 10 to 25 % of it.
+constexpr int kPackLevels = 30;  // as many as tests/assets's content tests find in the build
+constexpr int kSteeringFrom = 5;
+constexpr int kTightFrom = 6;
+
+// Seeds of the careful bot's runs (the crowd's speeds, who is shot, the rewards). Under the
+// sanitizers, where a level takes several times as long, one seed and one frame length: the
+// seeds and frame lengths are the plain build's concern, the sanitizers look at the code.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::array<int, 1> kSeeds{3};
+constexpr std::array<const char*, 0> kOtherFrames{};
+#else
+constexpr std::array<int, 3> kSeeds{3, 8, 21};
+constexpr std::array<const char*, 2> kOtherFrames{"0.0083333333", "0.1"};
+#endif
+
+// A view of the shipped assets whose build list holds the start scene and level `level` alone, so
+// that a bot plays that level first, from a fresh store.
+fs::path OneLevel(const fs::path& dir, int level) {
+    const fs::path shipped = SG_ASSETS, view = dir / ("level" + std::to_string(level));
+    fs::create_directories(view / "scenes");
+    for (const auto& entry : fs::directory_iterator(shipped))
+        if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), view / entry.path().filename());
+    const std::string name = "Level" + std::to_string(level);
+    for (const std::string& scene : {std::string("Start"), name})
+        fs::create_symlink(shipped / "scenes" / (scene + ".json"), view / "scenes" / (scene + ".json"));
+    std::ofstream(view / "scenes/build.json") << json{{"scenes", {"Start", name}}}.dump();
+    return view;
+}
+
+class ShippedLevel : public BotTest, public ::testing::WithParamInterface<int> {};
+
+// Every level of the pack is proven by the bots: the careful bot wins it in 20 to 60 s under every
+// seed and at any frame length, with time to spare on the clock but not a lot of it from the
+// levels where the clock matters; the reckless bot is caught; the bot that never steers wins the
+// first levels and loses every level from the one where steering starts to count.
+TEST_P(ShippedLevel, TheCarefulBotWinsItInTimeAndTheCarelessOnesLoseIt) {
+    const int level = GetParam();
+    const fs::path assets = OneLevel(dir, level);
+    const Assets scenes(assets);
+    const std::optional<double> clock = scenes.Field(1, "Timer", "countdownTime");
+    const std::optional<double> green = scenes.Field(1, "LevelManager", "greenLightTime");
+    const std::optional<double> red = scenes.Field(1, "LevelManager", "redLightTime");
+    ASSERT_TRUE(clock && green && red) << "no authored clock or light cycle";
+
+    std::optional<Line> reference;
+    for (int seed : kSeeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const RunResult r = Play(assets, "win", 1, "win" + std::to_string(seed), seed);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Line> lines = Parse(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        const Line& l = lines[0];
+        EXPECT_TRUE(l.won) << "after " << l.seconds << " s";
+        EXPECT_GE(l.seconds, 20.0);
+        EXPECT_LE(l.seconds, 60.0);
+        // The win page comes two seconds after the finish line, where the clock stopped.
+        const double spare = 1.0 - (l.seconds - 2.0) / *clock;
+        EXPECT_GE(spare, 0.10) << "finished " << l.seconds - 2.0 << " s into a clock of " << *clock << " s";
+        if (level >= kTightFrom) {
+            EXPECT_LE(spare, 0.25) << "finished " << l.seconds - 2.0 << " s into a clock of " << *clock << " s";
+        }
+        if (!reference) reference = l;
+    }
+    for (const char* frame : kOtherFrames) {
+        SCOPED_TRACE(std::string("frames of ") + frame + " s");
+        const RunResult r = Play(assets, "win", 1, std::string("frames") + frame, kSeeds[0], std::string(" --frame-seconds ") + frame);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Line> lines = Parse(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        EXPECT_EQ(lines[0].won, reference->won);
+        // A step's difference at the finish line may cost one red phase, no more.
+        EXPECT_NEAR(lines[0].seconds, reference->seconds, *green + *red);
+    }
+
+    struct Careless {
+        const char* bot;
+        bool wins;
+    };
+    for (const Careless c : {Careless{"reckless", false}, Careless{"straight", level < kSteeringFrom}}) {
+        SCOPED_TRACE(c.bot);
+        const RunResult r = Play(assets, c.bot, 1, c.bot);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Line> lines = Parse(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        EXPECT_EQ(lines[0].won, c.wins) << "after " << lines[0].seconds << " s";
+    }
+    // Holding the screen all along is caught on red, long before the clock could run out.
+    EXPECT_EQ(ReadFile(dir / "reckless.log").find("Countdown has finished running..."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pack, ShippedLevel, ::testing::Range(1, kPackLevels + 1),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 // The loop fixture's first level with a wall of obstacles across the runner's line, a student
 // walking across the course behind it, and an energy item: running straight into the wall would

@@ -85,7 +85,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr double kDt = 1.0 / 60.0;
-constexpr int kLevels = 6;
+constexpr int kLevels = 30;
 // Where the player holds the screen to run: the middle of the screen, clear of every button.
 const Vec2 kRunPoint{270.f, 480.f};
 
@@ -308,11 +308,18 @@ TEST(Content, StartSceneHoldsThePagesTheControllersAndTheShop) {
 
 // ---- the levels ---------------------------------------------------------------------------------
 
+// The curve of tools/make_scenes.py's level table: from this level on an obstacle stands in the
+// running line, and before it none does.
+constexpr int kSteeringFrom = 5;
+// Levels of one look (ground, sky, the world's bend); the difficulty grows from one group to the next.
+constexpr int kGroup = 5;
+
 struct LevelFacts {
-    float length = 0, green = 0, red = 0;
-    double clock = 0;
+    float length = 0, green = 0;
     size_t crowd = 0;
     size_t hazards = 0;  // obstacles, flames, students and cannons on the way
+    int inLine = 0;      // obstacles a runner that never steers runs into
+    int energyAside = 0; // energy items a runner that never steers misses
 };
 
 TEST(Content, EveryLevelHoldsItsSystemsAndTheyGrowHarder) {
@@ -361,10 +368,21 @@ TEST(Content, EveryLevelHoldsItsSystemsAndTheyGrowHarder) {
         EXPECT_FALSE(c.engine.FindObjectsOfType<PositionAnimation>().empty());
         EXPECT_FALSE(c.engine.FindObjectsOfType<RotationAnimation>().empty());
         EXPECT_FALSE(c.engine.FindObjectsOfType<ScaleAnimation>().empty());
-        int obstacles = 0, energy = 0;
+        // What stands across the runner's straight line from the start (x 0): the runner's width
+        // and the thing's own.
+        const float runner = game->player->GetComponent<CapsuleCollider>()->Radius();
+        const auto across = [&](const Collider& col) {
+            const float half = col.Shape().size.x * 0.5f * std::abs(col.transform().LossyScale().x);
+            return std::abs(col.transform().TransformPoint(col.Center()).x) < half + runner;
+        };
+        int obstacles = 0, energy = 0, inLine = 0, energyAside = 0;
         for (Collider* col : c.engine.FindObjectsOfType<Collider>()) {
-            obstacles += col->gameObject().CompareTag("obstacle");
+            if (col->Shape().kind != ColliderShape::Box) continue;
+            const bool obstacle = col->gameObject().CompareTag("obstacle");
+            obstacles += obstacle;
+            inLine += obstacle && across(*col);
             energy += col->gameObject().CompareTag("Energy");
+            energyAside += col->gameObject().CompareTag("Energy") && !across(*col);
         }
         EXPECT_GE(obstacles, 2);
         EXPECT_GE(energy, 1);
@@ -375,21 +393,37 @@ TEST(Content, EveryLevelHoldsItsSystemsAndTheyGrowHarder) {
             EXPECT_FALSE(c.engine.FindObjectsOfType<FireGun>().empty());
         }
 
+        // Steering starts to count at one level, and from then on in every level.
+        EXPECT_EQ(inLine > 0, i >= kSteeringFrom) << inLine << " obstacles in the running line";
+        if (i >= 4) {
+            EXPECT_GE(energyAside, 1) << "no energy item pays for a step aside";
+        }
+
         LevelManager* lights = game->levelManger.Get();
-        facts.push_back({ends[0]->transform().Position().z, lights->greenLightTime, lights->redLightTime,
-                         game->timer->countdownTime, crowd.size(),
+        facts.push_back({ends[0]->transform().Position().z, lights->greenLightTime, crowd.size(),
                          obstacles + c.engine.FindObjectsOfType<StudentsMovement>().size() +
-                             c.engine.FindObjectsOfType<Cannon>().size()});
+                             c.engine.FindObjectsOfType<Cannon>().size(),
+                         inLine, energyAside});
     }
-    for (size_t i = 1; i < facts.size(); ++i) {
-        SCOPED_TRACE("level scene " + std::to_string(i + 1));
-        EXPECT_GT(facts[i].length, facts[i - 1].length);
-        EXPECT_GT(facts[i].crowd, facts[i - 1].crowd);
-        EXPECT_GT(facts[i].hazards, facts[i - 1].hazards);
-        EXPECT_LE(facts[i].green, facts[i - 1].green);
-        EXPECT_GE(facts[i].red, facts[i - 1].red);
-        // A larger share of every light cycle spent standing still.
-        EXPECT_GT(facts[i].red / (facts[i].green + facts[i].red), facts[i - 1].red / (facts[i - 1].green + facts[i - 1].red));
+    // Level to level the figures go up and down (a short level after a long one, short greens after
+    // long ones); group to group the courses grow longer, the crowds larger, the hazards more and more
+    // of them in the line.
+    const auto sum = [&](size_t group, auto field) {
+        double total = 0;
+        for (size_t i = group * kGroup; i < (group + 1) * kGroup && i < facts.size(); ++i) total += field(facts[i]);
+        return total;
+    };
+    for (size_t g = 1; g * kGroup < facts.size(); ++g) {
+        SCOPED_TRACE("levels " + std::to_string(g * kGroup + 1) + " to " + std::to_string((g + 1) * kGroup));
+        EXPECT_GT(sum(g, [](const LevelFacts& f) { return f.length; }), sum(g - 1, [](const LevelFacts& f) { return f.length; }));
+        EXPECT_GT(sum(g, [](const LevelFacts& f) { return f.crowd; }), sum(g - 1, [](const LevelFacts& f) { return f.crowd; }));
+        EXPECT_GT(sum(g, [](const LevelFacts& f) { return f.hazards; }), sum(g - 1, [](const LevelFacts& f) { return f.hazards; }));
+        EXPECT_GE(sum(g, [](const LevelFacts& f) { return f.inLine; }), sum(g - 1, [](const LevelFacts& f) { return f.inLine; }));
+        // The light's rhythm: in every group a level's greens are far shorter than the level's before.
+        bool sharpTurn = false;
+        for (size_t i = g * kGroup; i < (g + 1) * kGroup && i < facts.size(); ++i)
+            sharpTurn |= facts[i].green <= facts[i - 1].green - 1.5f;
+        EXPECT_TRUE(sharpTurn) << "no level of short greens after one of long greens";
     }
 }
 
@@ -560,7 +594,9 @@ TEST(Content, TheClocksDigitsStandOutFromTheirPlate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kLevels + 1),
+// The levels before steering counts, where a careful player who never steers wins: the later ones
+// are each played by the bots (tests/app), the one that never steers losing them.
+INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kSteeringFrom),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 // The pause, as a player meets it: the pause button in red stands the level still without a

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The web build plays exactly as the desktop build: the win bot's summary lines under node (the
 # WebAssembly build with the machine's own file system) are the desktop binary's, line for line,
-# for several seeds over every level; and a prefs store written by either build is read by the
+# for several seeds over the first six levels (every kind of hazard, and the levels where steering
+# starts to count); and a prefs store written by either build is read by the
 # other, which plays on from it with the same result as the writer would.
 # Usage: tests/web/node-matches-native.sh NATIVE_STOPGO NODE_STOPGO_JS
 set -euo pipefail
 native=$1
 node_js=$2
-levels=6  # every level of the build list
+levels=6  # the first six: the whole pack under node would take several minutes a seed
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
