@@ -254,9 +254,10 @@ TEST(GeneratedAssets, WebIconsAreTheGeneratorsIcons) {
     fs::remove_all(out);
 }
 
-// The scenes and templates are written by tools/make_scenes.py and checked in; an edit by hand, or
-// a script change not run, shows here. The script runs from a copy of the tree in a temporary
-// folder (it writes beside itself), seeing the checked-in sprites and sounds it looks for.
+// The scenes and templates are written by tools/make_scenes.py and checked in, and the level
+// curve of docs/levels.md (its picture and its table) by tools/plot_levels.py from the same table;
+// an edit by hand, or a script change not run, shows here. The scripts run from a copy of the tree
+// in a temporary folder (they write beside themselves), seeing the checked-in sprites and sounds.
 TEST(GeneratedAssets, SceneScriptRewritesTheCheckedInScenes) {
     const fs::path assets(SG_ASSETS);
     const fs::path tree = fs::temp_directory_path() / ("sg_scenes_" + std::to_string(getpid()));
@@ -276,5 +277,14 @@ TEST(GeneratedAssets, SceneScriptRewritesTheCheckedInScenes) {
             EXPECT_TRUE(ReadAll(made / name) == ReadAll(assets / folder / name))
                 << folder << "/" << name << " differs from what tools/make_scenes.py writes";
     }
+
+    const fs::path root = assets.parent_path();
+    fs::copy_file(root / "tools" / "plot_levels.py", tree / "tools" / "plot_levels.py");
+    fs::create_directories(tree / "docs" / "images");
+    fs::copy_file(root / "docs" / "levels.md", tree / "docs" / "levels.md");
+    const std::string plot = "python3 \"" + (tree / "tools" / "plot_levels.py").string() + "\" >/dev/null";
+    ASSERT_EQ(std::system(plot.c_str()), 0) << plot;
+    for (const char* doc : {"docs/levels.md", "docs/images/level-curve.svg"})
+        EXPECT_TRUE(ReadAll(tree / doc) == ReadAll(root / doc)) << doc << " differs from what tools/plot_levels.py writes";
     fs::remove_all(tree);
 }
