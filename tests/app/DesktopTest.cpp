@@ -261,6 +261,30 @@ TEST(LimiterTest, KeepsALoudMixUnderTheCeilingAndLeavesAQuietOneAlone) {
     EXPECT_GT(limiter.Gain(), 0.97f);
 }
 
+// After a cut the gain holds for 50 ms, frame for frame, then rises, and never past what the frame
+// in hand allows (a steady signal over the ceiling is not let back up to full gain).
+TEST(LimiterTest, HoldsItsGainAfterACutAndNeverRisesPastWhatAFrameAllows) {
+    constexpr int kRate = 48000;
+    Limiter limiter(kRate, 1);
+    auto feed = [&](float sample) {
+        limiter.Process(&sample, 1);
+        return limiter.Gain();
+    };
+    const float cut = feed(2.f);
+    EXPECT_NEAR(cut, limiter.Ceiling() / 2.f, 1e-6f);
+    const int hold = kRate / 20;
+    for (int f = 0; f < hold; ++f) ASSERT_EQ(feed(0.5f), cut) << "held at frame " << f;
+    EXPECT_GT(feed(0.5f), cut) << "rising once the hold is over";
+    // A steady 1.0 allows ceiling / 1.0: the gain climbs to it and stays under it.
+    const float allowed = limiter.Ceiling();
+    float gain = 0.f;
+    for (int f = 0; f < kRate; ++f) {
+        gain = feed(1.f);
+        ASSERT_LE(gain, allowed) << "frame " << f;
+    }
+    EXPECT_NEAR(gain, allowed, 1e-3f);
+}
+
 // The worst overlap the game makes: the busiest red phase's shots (every picked contestant's and the
 // player's, fired in one frame), two cannon balls, the runner's hit sound, the red sting and the
 // music, each at the volume the shipped scenes give it, mixed by the real mixer on the dummy device.
