@@ -10,7 +10,8 @@
 //                        The level's draw and frame report "fill_ms", that fill measured in their
 //                        own window after them, and "vs_fill", their time over it.
 // Each at 540×960 and 1080×1920 (the first argument, the width), in a hidden window (second
-// argument 0) and a shown one (1): a hidden one understates the present.
+// argument 0) and a shown one (1): a hidden one understates the present. BM_RenderLevelDraw also
+// draws the world at a share of the window's resolution (the third, in percent), upscaled.
 //
 // Drawing is timed to the end of the buffer swap, not to a glFinish: Render() issues the GL
 // commands, and the driver completes the frame (rasterising, then handing the back buffer to the
@@ -210,6 +211,7 @@ void BM_RenderLevelDraw(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    rig.gl->SetWorldScale(static_cast<float>(state.range(2)) / 100.f);
     double swap = 0.0;
     const double cpuStart = ProcessSeconds();
     for (auto _ : state) {
@@ -227,8 +229,8 @@ void BM_RenderLevelDraw(benchmark::State& state) {
     ReportScene(state, rig);
 }
 BENCHMARK(BM_RenderLevelDraw)
-    ->ArgsProduct({{540, 1080}, {0, 1}})
-    ->ArgNames({"width", "shown"})
+    ->ArgsProduct({{540, 1080}, {0, 1}, {100, 75, 60}})
+    ->ArgNames({"width", "shown", "world_scale"})
     ->Iterations(300)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/SdlAudio.h"
 
 // The desktop's own half of the backend: the frame loop runs in Run until the game ends, the sound
@@ -56,7 +57,10 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         engine.Frame(delta);
         m_window->Swap();
-        m_frameTimes.Add(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency);
+        const double made = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        m_frameTimes.Add(made);
+        // The world's resolution follows the frames' own times (not the hold's wait).
+        if (m_renderer) m_renderer->AdaptWorldScale(made);
         if (onFirstFrame) std::exchange(onFirstFrame, nullptr)();
         elapsed += delta;
         if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return RunEnd::Finished;

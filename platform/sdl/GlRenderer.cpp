@@ -302,6 +302,22 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::filesystem::path assetsDir, 
     return r;
 }
 
+// The world's picture onto the whole window, filtered: a full-screen triangle.
+constexpr const char* kUpscaleVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+constexpr const char* kUpscaleFragment = R"(
+in vec2 vUv;
+uniform sampler2D uWorld;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uWorld, vUv).rgb, 1.0); }
+)";
+
 bool GlRenderer::Init(std::string& reason) {
     m_meshProgram = Link(kMeshVertex, kMeshFragment, reason);
     if (!m_meshProgram) return false;
@@ -309,6 +325,9 @@ bool GlRenderer::Init(std::string& reason) {
     if (!m_quadProgram) return false;
     m_particleProgram = Link(kParticleVertex, kParticleFragment, reason);
     if (!m_particleProgram) return false;
+    m_upscaleProgram = Link(kUpscaleVertex, kUpscaleFragment, reason);
+    if (!m_upscaleProgram) return false;
+    glGenVertexArrays(1, &m_upscaleVao);
     const unsigned qp = m_quadProgram;
     m_qu = {U(qp, "uModel"),  U(qp, "uLocalRect"), U(qp, "uFlip"),       U(qp, "uColor"),
             U(qp, "uUseTex"), U(qp, "uTex"),       U(qp, "uRadial"),     U(qp, "uFill"),
@@ -394,6 +413,11 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m_particleVbo);
     glDeleteVertexArrays(1, &m_particleVao);
     if (m_particleProgram) glDeleteProgram(m_particleProgram);
+    if (m_upscaleProgram) glDeleteProgram(m_upscaleProgram);
+    if (m_upscaleVao) glDeleteVertexArrays(1, &m_upscaleVao);
+    if (m_worldFbo) glDeleteFramebuffers(1, &m_worldFbo);
+    if (m_worldColor) glDeleteTextures(1, &m_worldColor);
+    if (m_worldDepth) glDeleteRenderbuffers(1, &m_worldDepth);
     if (m_meshProgram) glDeleteProgram(m_meshProgram);
     if (m_quadProgram) glDeleteProgram(m_quadProgram);
     if (m_ttfReady) TTF_Quit();
@@ -543,8 +567,6 @@ void GlRenderer::Render() {
     ++m_frames;
     m_stats = {};
     const int width = Screen::Width(), height = Screen::Height();
-    glViewport(0, 0, width, height);
-
     Camera* camera = Camera::Main();
     if (!camera)
         for (Camera* c : Camera::AllCameras())
@@ -552,6 +574,14 @@ void GlRenderer::Render() {
                 camera = c;
                 break;
             }
+    // Below the window's resolution the world goes to a target of its own, upscaled below.
+    const bool scaled = camera && m_worldScale < 1.f && WorldTarget(width, height);
+    if (scaled) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_worldFbo);
+        glViewport(0, 0, m_worldWidth, m_worldHeight);
+    } else {
+        glViewport(0, 0, width, height);
+    }
     const Color bg = camera ? camera->backgroundColor : Color(0.f, 0.f, 0.f, 1.f);
     glClearColor(bg.r, bg.g, bg.b, 1.f);
     glDepthMask(GL_TRUE);
@@ -572,8 +602,13 @@ void GlRenderer::Render() {
         for (GameObject* root : m_roots) Collect(*root);
     }
     if (camera) DrawWorld(*camera);
+    if (scaled) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        Upscale();
+    }
 
-    // The screen canvases over the world: pixels, origin bottom left.
+    // The screen canvases over the world, at the window's resolution: pixels, origin bottom left.
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
@@ -602,6 +637,69 @@ void GlRenderer::Render() {
         m_decoder.reset();
         GiveBackFreedMemory();
     }
+}
+
+void GlRenderer::SetWorldScale(float scale) {
+    m_worldScale = std::clamp(scale, 0.25f, 1.f);
+    m_adaptScale = false;
+}
+
+void GlRenderer::AdaptWorldScale(double frameSeconds) {
+    if (!m_adaptScale) {
+        m_adaptScale = true;
+        m_scaleControl = ResolutionScale();
+    }
+    m_scaleControl.Add(frameSeconds, Screen::Width());
+    m_worldScale = m_scaleControl.Scale();
+}
+
+bool GlRenderer::WorldTarget(int width, int height) {
+    const int w = std::max(1, static_cast<int>(std::lround(width * m_worldScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * m_worldScale)));
+    if (m_worldFbo && w == m_worldWidth && h == m_worldHeight) return true;
+    if (!m_worldFbo) {
+        glGenFramebuffers(1, &m_worldFbo);
+        glGenTextures(1, &m_worldColor);
+        glGenRenderbuffers(1, &m_worldDepth);
+    }
+    glBindTexture(GL_TEXTURE_2D, m_worldColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_worldDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_worldFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_worldColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_worldDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        // Drawn at the window's resolution from now on: nothing is lost but the saving.
+        Log::Warning("Renderer: no target for the world at a lower resolution, drawing it at full resolution");
+        m_worldScale = 1.f;
+        m_adaptScale = false;
+        return false;
+    }
+    m_worldWidth = w;
+    m_worldHeight = h;
+    return true;
+}
+
+void GlRenderer::Upscale() {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(m_upscaleProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_worldColor);
+    glUniform1i(U(m_upscaleProgram, "uWorld"), 0);
+    glBindVertexArray(m_upscaleVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++m_stats.drawCalls;
+    m_stats.triangles += 1;
 }
 
 void GlRenderer::DrawWorld(const Camera& camera) {

@@ -22,6 +22,7 @@
 #include "platform/Services.h"
 #include "platform/UI.h"
 #include "platform/sdl/Fonts.h"
+#include "platform/sdl/ResolutionScale.h"
 #include "platform/sdl/SpriteDecoder.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -76,6 +77,16 @@ public:
     void SetDrawMerged(bool on) {
         m_drawMerged = on && m_mergedIndices[0] + m_mergedIndices[1] + m_mergedIndices[2] > 0;
     }
+
+    // The 3D world drawn at a share of the window's pixels (each side times the scale) into a
+    // target of its own and upscaled onto the window in one pass; the canvases are always drawn
+    // at the window's full resolution over it. At 1 (as made) the world is drawn straight into
+    // the window, as always. SetWorldScale fixes the scale (clamped to 0.25..1) and stops any
+    // adapting; AdaptWorldScale, given each frame's own time by the window's loop, lets the
+    // scale follow the frames to hold their budget (ResolutionScale).
+    void SetWorldScale(float scale);
+    void AdaptWorldScale(double frameSeconds);
+    float WorldScale() const { return m_worldScale; }
 
 private:
     struct Texture {
@@ -162,6 +173,15 @@ private:
     std::filesystem::path m_assets;
     std::filesystem::path m_fontPath;
     bool m_fontMissing = false;
+    // The world's own target while it is drawn below the window's resolution.
+    bool WorldTarget(int width, int height);
+    void Upscale();
+    float m_worldScale = 1.f;
+    bool m_adaptScale = false;
+    ResolutionScale m_scaleControl;
+    unsigned m_worldFbo = 0, m_worldColor = 0, m_worldDepth = 0;
+    int m_worldWidth = 0, m_worldHeight = 0;
+    unsigned m_upscaleProgram = 0, m_upscaleVao = 0;
     bool m_uploadedSprites = false;  // this frame: its decoded pixels are then given back
     // Frames in a row that drew no new sprite; after kDecodedAheadFrames the decoder is dropped.
     int m_framesWithoutUploads = 0;

@@ -25,6 +25,7 @@
 #include "platform/SceneData.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Limiter.h"
+#include "platform/sdl/ResolutionScale.h"
 #include "platform/sdl/SdlAudio.h"
 
 using namespace Platform;
@@ -496,6 +497,51 @@ TEST(FrameHoldTest, SleepsAllButTheLastFractionOfAMillisecond) {
             });
         EXPECT_GE(clock, deadline) << "wait " << c.wait << " s, overshoot " << c.overshoot << " s";
         EXPECT_LE(watched, kHoldWatchSeconds + 3e-6) << "wait " << c.wait << " s, overshoot " << c.overshoot << " s";
+    }
+}
+
+// The world's resolution follows the frames' own times: down a step while a run of frames is over
+// the budget, never below the floor (a share of the window, or 480 pixels wide); up a step only
+// where the finer frame would still keep well within the budget, so it settles instead of pumping;
+// back, for good, where a step down did not make the frames quicker; a few long frames among
+// quick ones (the median) move nothing. A frame here costs `fixed` plus `pixels` at full scale,
+// times the share of the pixels drawn.
+TEST(ResolutionScaleTest, FollowsTheFramesWithinItsFloorAndDoesNotPump) {
+    struct Phase {
+        double fixedMs, pixelsMs;
+        int runs;
+        float scale;  // after them
+        double upscaleMs = 0.0;  // added below full resolution
+    };
+    struct Case {
+        const char* what;
+        int width;
+        std::vector<Phase> phases;
+    } cases[] = {
+        {"quick frames", 1080, {{2, 3, 10, 1.f}}},
+        {"slow frames: a step a run, a run to settle", 1080, {{2, 18, 1, 0.9f}, {2, 18, 1, 0.9f}, {2, 18, 1, 0.8f}}},
+        {"slow frames down to the floor", 1080, {{2, 38, 20, 0.6f}}},
+        {"a narrow window's floor is 480 pixels", 540, {{2, 38, 20, 480.f / 540.f}}},
+        {"room, but not for a finer step: it stays", 1080, {{2, 18, 4, 0.8f}, {2.5, 9.5, 20, 0.8f}}},
+        {"room for finer steps: back up to full", 1080, {{2, 18, 4, 0.8f}, {1, 5, 2, 0.9f}, {1, 5, 2, 1.f}}},
+        {"over the budget again: another step down", 1080, {{2, 18, 4, 0.8f}, {5, 12, 1, 0.7f}}},
+        {"coarser but no quicker: back to full, and it stays", 1080, {{20, 0, 1, 0.9f}, {20, 0, 2, 1.f}, {20, 0, 10, 1.f}}},
+        {"each step quicker than the last but slower than full: back to full", 1080,
+         {{2, 18, 3, 0.8f}, {2, 18, 2, 1.f, 9.0}, {2, 18, 10, 1.f, 9.0}}},
+    };
+    for (const Case& c : cases) {
+        ResolutionScale scale;
+        int run = 0;
+        for (const Phase& phase : c.phases) {
+            for (int r = 0; r < phase.runs; ++r, ++run)
+                for (int f = 0; f < ResolutionScale::kRun; ++f) {
+                    const double s = scale.Scale();
+                    const double ms = f % 10 == 0 ? 80.0  // every tenth frame long
+                                                  : phase.fixedMs + phase.pixelsMs * s * s + (s < 1.0 ? phase.upscaleMs : 0.0);
+                    scale.Add(ms * 1e-3, c.width);
+                }
+            EXPECT_NEAR(scale.Scale(), phase.scale, 1e-5) << c.what << ", after run " << run;
+        }
     }
 }
 

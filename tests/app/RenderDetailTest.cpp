@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "Pictures.h"
 #include "bench/RunningLevel.h"
@@ -169,3 +170,54 @@ TEST_F(RenderDetailTest, EveryParticleIsDrawnInOneCallWithTheSamePicture) {
 }
 
 }  // namespace
+
+// The world drawn below the window's resolution and upscaled in one pass: at every scale the same
+// picture, softer, over the whole window (no row or column, the edges included, off from the
+// full-resolution picture, as a seam or a shifted image would be), and the canvases drawn at
+// full resolution over it, as crisp as ever (the run sign's pixels unchanged).
+TEST_F(RenderDetailTest, AtEachWorldScaleThePictureIsWholeAndTheCanvasesCrisp) {
+    GlRenderer& gl = *s_rig->gl;
+    const Picture full = Draw("scale-100");
+    const GameObject* hud = s_rig->engine->Find("HUD");
+    const Transform* signal = hud ? hud->transform().Find("Signal") : nullptr;
+    const RectTransform* rect = signal ? signal->gameObject().GetComponent<RectTransform>() : nullptr;
+    ASSERT_TRUE(rect) << "no HUD/Signal";
+    const Rect r = rect->ScreenRect();
+    const Box sign = Box{static_cast<int>(r.x), full.height - static_cast<int>(r.y + r.height),
+                         static_cast<int>(r.x + r.width), full.height - static_cast<int>(r.y)}
+                         .Inner(0.5f);
+    ASSERT_FALSE(full.Clip(sign).Empty()) << sign;
+    const auto difference = [&](const Picture& p, int x, int y) {
+        const Rgb a = p.At(x, y), b = full.At(x, y);
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    for (float scale : {0.9f, 0.75f, 0.6f}) {
+        SCOPED_TRACE(scale);
+        gl.SetWorldScale(scale);
+        const Picture p = Draw("scale-" + std::to_string(static_cast<int>(scale * 100)));
+        gl.SetWorldScale(1.f);
+        ASSERT_EQ(p.width, full.width);
+        ASSERT_EQ(p.height, full.height);
+        EXPECT_GT(Differing(p, full, 3), p.width * p.height / 50) << "the world was not drawn coarser";
+        // One full-window triangle draws the upscaled world: a seam could only be at the edges
+        // (a row or column left uncovered, or the picture shifted by one).
+        double all = 0.0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) all += difference(p, x, y);
+        EXPECT_LT(all / (p.width * p.height), 12.0) << "mean difference over the picture";
+        const auto edge = [&](bool row, int at) {
+            double sum = 0.0;
+            const int n = row ? p.width : p.height;
+            for (int i = 0; i < n; ++i) sum += row ? difference(p, i, at) : difference(p, at, i);
+            return sum / n;
+        };
+        for (auto [row, at] : {std::pair{true, 0}, std::pair{true, p.height - 1}, std::pair{false, 0},
+                               std::pair{false, p.width - 1}})
+            EXPECT_LT(edge(row, at), 30.0) << (row ? "row " : "column ") << at << " off the full-resolution picture";
+        const Box s = full.Clip(sign);
+        long changed = 0;
+        for (int y = s.y0; y < s.y1; ++y)
+            for (int x = s.x0; x < s.x1; ++x) changed += difference(p, x, y) > 6 ? 1 : 0;
+        EXPECT_EQ(changed, 0) << "pixels of the run sign " << sign << " changed";
+    }
+}
