@@ -701,7 +701,8 @@ TEST(PhysicsDeterminism, SameSeedAndInputsGiveTheSameWorldState) {
 
 // What code moves far between two physics steps meets whatever its way crosses, once: a small
 // kinematic ball at 48 units a second (0.8 a frame, about 1 between steps) past a capsule, and a
-// body carried across a thin trigger in one long frame.
+// body carried across a thin trigger in one long frame; two thin triggers 0.3 apart, both crossed
+// within one step, are both met, not only the nearer.
 TEST_F(PhysicsTest, AFastMoverMeetsWhatItsWayCrossesOnce) {
     struct Case {
         const char* name;
@@ -710,6 +711,7 @@ TEST_F(PhysicsTest, AFastMoverMeetsWhatItsWayCrossesOnce) {
         float offset;       // of the still one's axis from the mover's line
         double frame;
         int triggers, contacts;
+        int stills = 1;     // still ones, 0.3 apart along the way
     };
     const Case cases[] = {
         {"ball passing 0.23 from a 0.3 capsule", false, false, 0.23f, 1.0 / 60, 0, 1},
@@ -717,6 +719,7 @@ TEST_F(PhysicsTest, AFastMoverMeetsWhatItsWayCrossesOnce) {
         {"ball through a thin trigger", false, true, 0.f, 1.0 / 60, 1, 0},
         {"body through a thin trigger in frames of 0.1 s", true, true, 0.f, 0.1, 1, 0},
         {"body past a capsule in frames of 0.1 s", true, false, 0.23f, 0.1, 0, 1},
+        {"ball through two thin triggers in one step", false, true, 0.f, 1.0 / 60, 2, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -739,9 +742,11 @@ TEST_F(PhysicsTest, AFastMoverMeetsWhatItsWayCrossesOnce) {
         m->duration = 0.5f;
         mover.transform().Position(m->from);
 
+        std::vector<Hits*> stillsHit;
+        for (int k = 0; k < c.stills; ++k) {
         GameObject& still = e.CreateObject("Still");
         still.Tag("still");
-        still.transform().Position({0, 0, c.offset});
+        still.transform().Position({0.3f * static_cast<float>(k), 0, c.offset});
         if (c.trigger) {
             auto* box = still.AddComponent<BoxCollider>();
             box->Size({0.05f, 3, 3});
@@ -756,11 +761,13 @@ TEST_F(PhysicsTest, AFastMoverMeetsWhatItsWayCrossesOnce) {
             rb->FreezePosition({true, true, true});
             rb->FreezeRotation({true, true, true});
         }
-        auto& stillHits = *still.AddComponent<Hits>();
+        stillsHit.push_back(still.AddComponent<Hits>());
+        }
+        Hits& stillHits = *stillsHit[0];
         while (e.Time().time < 0.8) e.Frame(c.frame);
 
         EXPECT_EQ(static_cast<int>(moverHits.triggers.size()), c.triggers);
-        EXPECT_EQ(static_cast<int>(stillHits.triggers.size()), c.triggers);
+        for (Hits* h : stillsHit) EXPECT_EQ(static_cast<int>(h->triggers.size()), c.triggers / c.stills);
         ASSERT_EQ(static_cast<int>(moverHits.contacts.size()), c.contacts);
         ASSERT_EQ(static_cast<int>(stillHits.contacts.size()), c.contacts);
         if (c.contacts) {
