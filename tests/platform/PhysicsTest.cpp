@@ -744,24 +744,24 @@ TEST_F(PhysicsTest, AFastMoverMeetsWhatItsWayCrossesOnce) {
 
         std::vector<Hits*> stillsHit;
         for (int k = 0; k < c.stills; ++k) {
-        GameObject& still = e.CreateObject("Still");
-        still.Tag("still");
-        still.transform().Position({0.3f * static_cast<float>(k), 0, c.offset});
-        if (c.trigger) {
-            auto* box = still.AddComponent<BoxCollider>();
-            box->Size({0.05f, 3, 3});
-            box->IsTrigger(true);
-        } else {
-            auto* capsule = still.AddComponent<CapsuleCollider>();
-            capsule->Radius(0.3f);
-            capsule->Height(1.8f);
-            capsule->Center({0, 0.9f, 0});
-            auto* rb = still.AddComponent<Rigidbody>();
-            rb->UseGravity(false);
-            rb->FreezePosition({true, true, true});
-            rb->FreezeRotation({true, true, true});
-        }
-        stillsHit.push_back(still.AddComponent<Hits>());
+            GameObject& still = e.CreateObject("Still");
+            still.Tag("still");
+            still.transform().Position({0.3f * static_cast<float>(k), 0, c.offset});
+            if (c.trigger) {
+                auto* box = still.AddComponent<BoxCollider>();
+                box->Size({0.05f, 3, 3});
+                box->IsTrigger(true);
+            } else {
+                auto* capsule = still.AddComponent<CapsuleCollider>();
+                capsule->Radius(0.3f);
+                capsule->Height(1.8f);
+                capsule->Center({0, 0.9f, 0});
+                auto* rb = still.AddComponent<Rigidbody>();
+                rb->UseGravity(false);
+                rb->FreezePosition({true, true, true});
+                rb->FreezeRotation({true, true, true});
+            }
+            stillsHit.push_back(still.AddComponent<Hits>());
         }
         Hits& stillHits = *stillsHit[0];
         while (e.Time().time < 0.8) e.Frame(c.frame);
