@@ -822,16 +822,22 @@ TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileR
     c.Click("Menu/MainMenu/PlayButton");
     // Through one green phase, one red phase and back to green, frame by frame: the sign follows
     // the board's colour, the edges are tinted and the music down exactly while red, and the sting
-    // starts once, in the flip toward red, before the board turns red.
+    // starts once, in the flip toward red, before the board turns red, and plays on from there
+    // (started again every frame it would still read as playing: its position tells).
     const auto boardRed = [&] { return light->board->color.r > 0.5f && light->board->color.g < 0.5f; };
-    int stings = 0, redFrames = 0;
-    bool stungBeforeRed = false, wasPlaying = false, backToGreen = false;
+    int stings = 0, redFrames = 0, stingFrames = 0;
+    bool stungBeforeRed = false, wasPlaying = false, backToGreen = false, playedOn = false;
     for (int f = 0; f < 60 * 12 && !backToGreen; ++f) {
         c.engine.Frame(kDt);
         const bool playing = signal->sting->IsPlaying();
         if (playing && !wasPlaying) {
             ++stings;
             stungBeforeRed = !boardRed() && light->boardHolder.GetTransform()->LocalScale().y < 1.f;
+        }
+        stingFrames = playing ? stingFrames + 1 : 0;
+        if (stingFrames == 10) {
+            playedOn = true;
+            EXPECT_GT(signal->sting->Time(), 8 * kDt) << "the sting plays on, not from its start again";
         }
         wasPlaying = playing;
         const bool red = boardRed();
@@ -846,6 +852,7 @@ TEST(Content, TheLightSignalFollowsTheBoardStingsBeforeRedAndDucksTheMusicWhileR
     EXPECT_TRUE(backToGreen);
     EXPECT_GT(redFrames, 60);
     EXPECT_EQ(stings, 1);
+    EXPECT_TRUE(playedOn);
     EXPECT_TRUE(stungBeforeRed);
     EXPECT_TRUE(signal->sting->Clip() && signal->sting->Clip()->path.ends_with("sting_red.ogg"));
 }
