@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
 """Writes the game's scene data: the build list, the start scene (pages, shop, wallet, settings,
-audio), the six level scenes and the templates they place (runner, contestant, student, bullet,
-ball, coin, floating text).
+audio), the thirty level scenes of the level table (LEVEL_ROWS) and the templates they place
+(runner, contestant, student, bullet, ball, coin, floating text).
 
 The output is checked in beside this script; the build does not run it. Run it from anywhere:
 
     python3 tools/make_scenes.py          # writes assets/scenes and assets/templates
-    python3 tools/make_scenes.py --table  # also prints each level's tuning and timing check
+    python3 tools/make_scenes.py --table  # also prints each level's figures
+    python3 tools/plot_levels.py          # after a change to the table: docs/levels.md's curve
 
 Sprites and sounds are referenced by the names the asset generators write (assets/sprites,
 assets/sounds). A missing file is left out (the object keeps its plain colour) and reported, so the
 scenes always load.
 
 Every level is checked here before it is written (see CheckLevel): a careful player who runs only
-while the board reads "GREEN LIGHT" needs 20 to 45 s to reach the finish, with the clock at 1.5 to
-2 times the time that takes, and a player who holds the screen from the start cannot reach it before the first red
-phase catches them.
+while the board reads "GREEN LIGHT" needs 20 to 58 s to reach the finish, the clock leaves them
+the share of it the curve asks, a player who holds the screen from the start cannot reach it
+before the first red phase catches them, and from level STEERING_FROM an obstacle stands in the
+running line. docs/levels.md describes the curve.
 """
 import json
 import math
@@ -878,7 +880,7 @@ def LevelScene(n, lv):
         Mesh("Tower2", "Box", "#7a5a3a", (4, GUN_HEIGHT / 2 - 0.3, 0), (0.8, GUN_HEIGHT - 0.6, 0.8)),
     ], rot=(0, 180, 0)))
 
-    # ---- obstacles (off the centre lane), energy items, students, cannons, flame guns ----
+    # ---- obstacles, energy items, students, cannons, flame guns, where Placements put them ----
     hazards = []
     for i, (x, z) in enumerate(lv["obstacles"]):
         hazards.append(O(f"Obstacle{i + 1}", (x, 0.6, z), [C("BoxCollider", size=[1.2, 1.2, 1.2])], [
