@@ -16,9 +16,34 @@
 
 namespace Platform {
 
+namespace {
+// The three ranges of FrameTimes' steps: where each starts, its step, and its first step's index.
+struct StepRange {
+    double from, step;
+    int first;
+};
+constexpr StepRange kRanges[] = {{0.0, 1e-4, 0}, {0.1, 1e-3, 1000}, {1.0, 1e-2, 1900}};
+constexpr double kRangesEnd = 10.0;
+}  // namespace
+
+int FrameTimes::StepOf(double seconds) {
+    if (!(seconds < kRangesEnd)) return kSteps;
+    int r = 2;
+    while (r > 0 && seconds < kRanges[r].from) --r;
+    const StepRange& range = kRanges[r];
+    const int last = r == 2 ? kSteps - 1 : kRanges[r + 1].first - 1;
+    return std::clamp(range.first + static_cast<int>((seconds - range.from) / range.step), range.first, last);
+}
+
+double FrameTimes::StepEnd(int step) const {
+    if (step >= kSteps) return m_longest;
+    int r = 2;
+    while (step < kRanges[r].first) --r;
+    return kRanges[r].from + (step - kRanges[r].first + 1) * kRanges[r].step;
+}
+
 void FrameTimes::Add(double seconds) {
-    const int step = std::clamp(static_cast<int>(seconds / kStep), 0, kSteps);
-    ++m_counts[static_cast<size_t>(step)];
+    ++m_counts[static_cast<size_t>(StepOf(seconds))];
     ++m_frames;
     m_longest = std::max(m_longest, seconds);
 }
@@ -29,16 +54,18 @@ double FrameTimes::Percentile(double fraction) const {
     long seen = 0;
     for (int step = 0; step <= kSteps; ++step) {
         seen += m_counts[static_cast<size_t>(step)];
-        if (seen >= std::max(wanted, 1L)) return step == kSteps ? m_longest : (step + 1) * kStep;
+        if (seen >= std::max(wanted, 1L)) return std::min(StepEnd(step), m_longest);
     }
     return m_longest;
 }
 
 long FrameTimes::Over(double seconds) const {
+    // Steps that lie wholly above `seconds`: from the first that starts at or after it.
+    int first = StepOf(seconds);
+    const double start = first == 0 ? 0.0 : StepEnd(first - 1);
+    if (first < kSteps && start < seconds - 1e-12) ++first;
     long n = 0;
-    // Steps that lie wholly above `seconds`.
-    for (int step = std::clamp(static_cast<int>(std::ceil(seconds / kStep)), 0, kSteps); step <= kSteps; ++step)
-        n += m_counts[static_cast<size_t>(step)];
+    for (int step = first; step <= kSteps; ++step) n += m_counts[static_cast<size_t>(step)];
     return n;
 }
 

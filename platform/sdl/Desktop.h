@@ -19,21 +19,27 @@ class Engine;
 class GlRenderer;
 
 // How long the frames of a run took to make: the engine's frame and the buffer swap, not the wait
-// that holds a frame to its rate. Kept as counts in steps of 0.1 ms, so a frame costs no
-// allocation; frames of 100 ms and more share the last step.
+// that holds a frame to its rate. Kept as counts in steps, so a frame costs no allocation: steps
+// of 0.1 ms up to 100 ms, of 1 ms up to 1 s and of 10 ms up to 10 s (a stall still reads to the
+// step, however many frames stall); frames of 10 s and more share the last step.
 class FrameTimes {
 public:
-    static constexpr double kStep = 1e-4;  // seconds
-    static constexpr int kSteps = 1000;
+    static constexpr double kStep = 1e-4;  // seconds, the finest step
+    static constexpr int kSteps = 2800;    // steps below 10 s; one more holds the longer frames
     void Add(double seconds);
     long Frames() const { return m_frames; }
     double Longest() const { return m_longest; }
-    // The time within which `fraction` (0 to 1) of the frames were made, in seconds, to the step.
+    // The time within which `fraction` (0 to 1) of the frames were made, in seconds, to the step
+    // (never more than the longest frame).
     double Percentile(double fraction) const;
     // How many frames took longer than `seconds`, to the step.
     long Over(double seconds) const;
 
 private:
+    static int StepOf(double seconds);
+    // Where a step ends, in seconds (the last step: the longest frame).
+    double StepEnd(int step) const;
+
     std::array<uint32_t, kSteps + 1> m_counts{};
     long m_frames = 0;
     double m_longest = 0.0;

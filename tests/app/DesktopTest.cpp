@@ -546,19 +546,40 @@ TEST(ResolutionScaleTest, FollowsTheFramesWithinItsFloorAndDoesNotPump) {
 }
 
 TEST(FrameTimesTest, PercentilesLongestAndFramesOverABudget) {
-    FrameTimes times;
-    EXPECT_EQ(times.Percentile(0.5), 0.0);
-    // 90 frames of 6.05 ms, 9 of 20 ms and one of a quarter of a second.
-    for (int i = 0; i < 90; ++i) times.Add(0.00605);
-    for (int i = 0; i < 9; ++i) times.Add(0.020);
-    times.Add(0.25);
-    EXPECT_EQ(times.Frames(), 100);
-    EXPECT_NEAR(times.Percentile(0.5), 0.0061, 1e-9);
-    EXPECT_NEAR(times.Percentile(0.9), 0.0061, 1e-9);
-    EXPECT_NEAR(times.Percentile(0.99), 0.0201, 1e-9);
-    EXPECT_DOUBLE_EQ(times.Percentile(1.0), 0.25);
-    EXPECT_DOUBLE_EQ(times.Longest(), 0.25);
-    EXPECT_EQ(times.Over(1.0 / 60.0), 10);
-    EXPECT_EQ(times.Over(0.1), 1);
-    EXPECT_EQ(times.Over(0.0), 100);
+    // Frames of a run as (how many, seconds), then a percentile, and a budget with the frames over it.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, double>> frames;
+        double fraction, percentile, budget;
+        long over;
+    } cases[] = {
+        {"no frames", {}, 0.5, 0.0, 0.0, 0},
+        {"smooth, one stall", {{90, 0.00605}, {9, 0.020}, {1, 0.25}}, 0.5, 0.0061, 1.0 / 60, 10},
+        {"smooth, one stall", {{90, 0.00605}, {9, 0.020}, {1, 0.25}}, 0.9, 0.0061, 0.1, 1},
+        {"smooth, one stall", {{90, 0.00605}, {9, 0.020}, {1, 0.25}}, 0.99, 0.0201, 0.0, 100},
+        {"smooth, one stall", {{90, 0.00605}, {9, 0.020}, {1, 0.25}}, 1.0, 0.25, 0.3, 0},
+        // More than 1 % of the frames stall: the 99th percentile is one of them, not the longest.
+        {"five stalls in a hundred", {{95, 0.016}, {1, 0.120}, {1, 0.130}, {1, 0.1384}, {1, 0.1505}, {1, 0.1907}},
+         0.99, 0.151, 0.125, 4},
+        {"five stalls in a hundred", {{95, 0.016}, {1, 0.120}, {1, 0.130}, {1, 0.1384}, {1, 0.1505}, {1, 0.1907}},
+         0.97, 0.131, 0.1, 5},
+        {"stalls of seconds", {{97, 0.016}, {1, 1.5}, {1, 2.25}, {1, 4.0}}, 0.98, 1.51, 2.0, 2},
+        {"stalls of seconds", {{97, 0.016}, {1, 1.5}, {1, 2.25}, {1, 4.0}}, 0.99, 2.26, 3.0, 1},
+        {"a frame past the last step", {{98, 0.016}, {1, 9.995}, {1, 12.0}}, 0.99, 10.0, 10.0, 1},
+        {"a frame past the last step", {{98, 0.016}, {1, 9.995}, {1, 12.0}}, 1.0, 12.0, 0.0, 100},
+    };
+    for (const Case& c : cases) {
+        FrameTimes times;
+        int frames = 0;
+        double longest = 0.0;
+        for (auto [n, seconds] : c.frames) {
+            for (int i = 0; i < n; ++i) times.Add(seconds);
+            frames += n;
+            longest = std::max(longest, seconds);
+        }
+        EXPECT_EQ(times.Frames(), frames) << c.what;
+        EXPECT_DOUBLE_EQ(times.Longest(), longest) << c.what;
+        EXPECT_NEAR(times.Percentile(c.fraction), c.percentile, 1e-9) << c.what << ", fraction " << c.fraction;
+        EXPECT_EQ(times.Over(c.budget), c.over) << c.what << ", over " << c.budget << " s";
+    }
 }
