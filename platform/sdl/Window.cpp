@@ -260,6 +260,22 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, std::stri
         reason = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
     }
+    if (!Target::kInBrowser && !config.hidden) {
+        // Where the display named cannot be opened, SDL falls back to a driver that shows nothing:
+        // a window no person can see is no window. Those drivers serve only hidden drawing.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string name = driver ? driver : "";
+        if (name == "offscreen" || name == "dummy") {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            const char* x = std::getenv("DISPLAY");
+            const char* w = std::getenv("WAYLAND_DISPLAY");
+            std::string where;
+            if (x && *x) where += "DISPLAY=" + std::string(x);
+            if (w && *w) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + w;
+            reason = "no display could be opened at " + where + "; SDL found only its " + name + " video driver";
+            return nullptr;
+        }
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, Gl::kContextMajor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, Gl::kContextMinor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, Gl::kContextProfile);

@@ -87,7 +87,8 @@ class SdlWindow {
 public:
     // Opens SDL's video, the window and its GL context; null with `reason` when there is no display
     // or any of that fails. Without DISPLAY and WAYLAND_DISPLAY only a hidden window is attempted,
-    // on SDL's offscreen video driver.
+    // on SDL's offscreen video driver. A shown window is refused on the offscreen and dummy drivers
+    // (what SDL falls back to when the display named cannot be opened): nobody would see it.
     static std::unique_ptr<SdlWindow> Open(const WindowConfig& config, std::string& reason);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;

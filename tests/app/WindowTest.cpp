@@ -279,22 +279,34 @@ TEST_F(WindowTest, ADrawnFrameIsUprightWithTheWorldUnderTheCanvas) {
     EXPECT_FALSE(Near(p.At(440, 905), cyan));
 }
 
+// No display set, or one set that cannot be opened (where SDL would fall back to its offscreen
+// driver and run a window nobody sees): a plain start says so and runs headless, and a shot is
+// drawn offscreen.
 TEST_F(WindowTest, WithoutADisplayAPlainStartRunsHeadlessAndAShotIsDrawnOffscreen) {
-    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
-    RunResult r = Shell(noDisplay + Stopgo("--frames 5"));
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("no window"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("headless"), std::string::npos) << r.out;
+    const struct {
+        const char* env;
+        const char* said;
+    } cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY ", "no display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {"env -u WAYLAND_DISPLAY DISPLAY=:9876 ", "no display could be opened at DISPLAY=:9876;"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Shell(c.env + Stopgo("--frames 5"));
+        EXPECT_EQ(r.status, 0) << c.env << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.env << r.out;
+        EXPECT_NE(r.out.find("running one headless level instead"), std::string::npos) << c.env << r.out;
 
-    const fs::path shot = dir / "offscreen.png";
-    r = Shell(noDisplay + Stopgo("--screenshot " + shot.string() + " --assets " + (dir / "assets").string()));
-    if (r.status == 1 && r.out.find("cannot draw a screenshot") != std::string::npos)
-        GTEST_SKIP() << "no offscreen GL on this machine: " << r.out;
-    ASSERT_EQ(r.status, 0) << r.out;
-    const Picture p = Load(shot);
-    EXPECT_EQ(p.width, 540);
-    EXPECT_EQ(p.height, 960);
-    EXPECT_FALSE(p.Flat());
+        const fs::path shot = dir / "offscreen.png";
+        fs::remove(shot);
+        r = Shell(c.env + Stopgo("--screenshot " + shot.string() + " --assets " + (dir / "assets").string()));
+        if (r.status == 1 && r.out.find("cannot draw a screenshot") != std::string::npos)
+            GTEST_SKIP() << "no offscreen GL on this machine: " << r.out;
+        ASSERT_EQ(r.status, 0) << c.env << r.out;
+        const Picture p = Load(shot);
+        EXPECT_EQ(p.width, 540) << c.env;
+        EXPECT_EQ(p.height, 960) << c.env;
+        EXPECT_FALSE(p.Flat()) << c.env;
+    }
 }
 
 }  // namespace
