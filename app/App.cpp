@@ -46,8 +46,15 @@ int RunPrefs(const CommandLine& cl) {
     const std::filesystem::path dir = ResolveDataDir(cl.dataDir);
     // Nothing stored yet is an empty listing; a data directory that is a file or a dangling link
     // is an error, as the game would find it.
-    if (!ExistingDir(dir)) return 0;
+    const bool haveDir = ExistingDir(dir);
     const std::filesystem::path file = dir / "prefs.sqlite3";
+    std::error_code ec;
+    if (cl.repair && (!haveDir || !std::filesystem::exists(std::filesystem::symlink_status(file, ec)))) {
+        // A repair makes no store where there was none: the game makes its own at its start.
+        std::cout << "no store at " << file.string() << "; nothing to repair\n";
+        return 0;
+    }
+    if (!haveDir) return 0;
     if (cl.repair) {
         auto repaired = PrefsStore::Repair(file);
         if (repaired.movedTo) {
@@ -266,15 +273,32 @@ int RunApp(int argc, char** argv) {
     try {
         cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "stopgo: %s\n\n%s", e.message.c_str(), UsageText());
+        std::fprintf(stderr, "stopgo: %s (try stopgo --help)\n", e.message.c_str());
         return 2;
     }
     try {
         switch (cl.command) {
             case CommandLine::Command::Help: std::fputs(UsageText(), stdout); return 0;
+            case CommandLine::Command::Version: std::puts(VersionText().c_str()); return 0;
             case CommandLine::Command::Prefs: return RunPrefs(cl);
             case CommandLine::Command::Play: return RunGame(cl, timings);
         }
+    } catch (const PrefsError& e) {
+        std::fprintf(stderr, "stopgo: %s\n", e.what());
+        if (e.kind() == PrefsError::Kind::Damaged && !cl.repair) {
+            // The way out, with the folder it was found in, quoted for a shell where it needs it.
+            std::string dataDir;
+            if (cl.dataDir) {
+                const bool plain = cl.dataDir->find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                 "0123456789_./-+=:,@%") == std::string::npos;
+                std::string quoted = "'";
+                for (char c : *cl.dataDir) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+                dataDir = " --data-dir " + (plain ? *cl.dataDir : quoted + "'");
+            }
+            std::fprintf(stderr, "stopgo: to move it aside (nothing is deleted) and start a fresh store, run: "
+                                 "stopgo prefs --repair%s\n", dataDir.c_str());
+        }
+        return 1;
     } catch (const std::exception& e) {
         // Bad scene data, an unreadable prefs store, a data directory that cannot be written.
         std::fprintf(stderr, "stopgo: %s\n", e.what());

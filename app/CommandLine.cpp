@@ -6,31 +6,58 @@
 #include <cstdlib>
 #include <limits>
 
+#ifndef SG_VERSION
+#define SG_VERSION ""
+#endif
+
 namespace StopGo {
 namespace {
 
+// A plain decimal, as from_chars reads it (strtod alone would also take leading blanks, a sign '+'
+// and hexadecimal); not every standard library has from_chars for floats.
+bool ParseDecimal(const std::string& text, double& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+' ||
+        text.find_first_of("xX") != std::string::npos)
+        return false;
+    char* stop = nullptr;
+    value = std::strtod(text.c_str(), &stop);
+    return stop == text.c_str() + text.size();
+}
+
+// A whole number from `min` to the type's largest; out-of-range values (a negative seed, a
+// number too large for the type) are refused with the range.
 template <class T>
-T ParseNumber(const std::string& option, const std::string& text, T min) {
+T ParseWhole(const std::string& option, const std::string& text, T min) {
+    const std::string range = " is out of range (" + std::to_string(min) + " to " +
+                              std::to_string(std::numeric_limits<T>::max()) + ")";
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    const bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    if (!allDigits) throw UsageError{"option " + option + ": '" + text + "' is not a whole number"};
     T value{};
-    const char* end = text.data() + text.size();
-    bool valid = !text.empty();
-    if constexpr (std::is_floating_point_v<T>) {
-        // Plain decimal only, as from_chars reads it (strtod alone would also take leading blanks,
-        // a sign '+' and hexadecimal); not every standard library has from_chars for floats.
-        valid = valid && !std::isspace(static_cast<unsigned char>(text[0])) && text[0] != '+' &&
-                text.find_first_of("xX") == std::string::npos;
-        char* stop = nullptr;
-        if (valid) value = static_cast<T>(std::strtod(text.c_str(), &stop));
-        valid = valid && stop == end;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < min)
+        throw UsageError{"option " + option + ": '" + text + "'" + range};
+    return value;
+}
+
+// A decimal number of seconds, or a fraction of two ("1/60", as the usage writes lengths),
+// from `min` up.
+double ParseSeconds(const std::string& option, const std::string& text, double min) {
+    double value = 0.0;
+    const size_t slash = text.find('/');
+    bool valid;
+    if (slash == std::string::npos) {
+        valid = ParseDecimal(text, value);
     } else {
-        auto [ptr, ec] = std::from_chars(text.data(), end, value);
-        valid = valid && ec == std::errc() && ptr == end;
+        double over = 0.0, under = 0.0;
+        valid = ParseDecimal(text.substr(0, slash), over) && ParseDecimal(text.substr(slash + 1), under) &&
+                under != 0.0;
+        value = valid ? over / under : 0.0;
     }
-    if (!valid) throw UsageError{"option " + option + ": '" + text + "' is not a valid number"};
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) throw UsageError{"option " + option + ": '" + text + "' is not a finite number"};
-    }
-    if (value < min) throw UsageError{"option " + option + ": '" + text + "' is out of range"};
+    if (!valid) throw UsageError{"option " + option + ": '" + text + "' is not a number of seconds (like 0.5 or 1/60)"};
+    if (!std::isfinite(value)) throw UsageError{"option " + option + ": '" + text + "' is not a finite number"};
+    if (value < min) throw UsageError{"option " + option + ": '" + text + "' is out of range (0 up)"};
     return value;
 }
 
@@ -47,6 +74,7 @@ const char* UsageText() {
            "              [--bot win|reckless|straight|idle [--levels K]] [--debug-draw]\n"
            "              [--timings] [--window-size WxH]\n"
            "       stopgo prefs [--data-dir DIR] [--repair]\n"
+           "       stopgo --help | --version\n"
            "\n"
            "  --headless        no window; 60 simulated frames per second (see --frame-seconds), as fast\n"
            "                    as the machine allows\n"
@@ -79,8 +107,12 @@ const char* UsageText() {
            "  --window-size WxH the window's size in pixels, each side 100 to 16384 (default: where it\n"
            "                    was left, or 540x960; a screenshot's is always 540x960 without it)\n"
            "  prefs             print every stored key as key=value, sorted by key\n"
-           "  prefs --repair    move a damaged prefs store aside (nothing is deleted) and start a fresh one\n";
+           "  prefs --repair    move a damaged prefs store aside (nothing is deleted) and start a fresh one\n"
+           "  --help            print this text\n"
+           "  --version         print the game's version\n";
 }
+
+std::string VersionText() { return std::string("stopgo ") + SG_VERSION; }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
@@ -99,6 +131,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") {
             cl.command = CommandLine::Command::Help;
             return cl;
+        } else if (a == "--version") {
+            cl.command = CommandLine::Command::Version;
+            return cl;
         } else if (a == "--data-dir") {
             cl.dataDir = value(a);
             if (cl.dataDir->empty()) throw UsageError{"option --data-dir needs a non-empty directory"};
@@ -115,16 +150,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--assets") {
             cl.assets = value(a);
         } else if (a == "--seed") {
-            cl.seed = ParseNumber<uint64_t>(a, value(a), 0);
+            cl.seed = ParseWhole<uint64_t>(a, value(a), 0);
         } else if (a == "--log") {
             cl.logFile = value(a);
         } else if (a == "--frames") {
-            cl.frames = ParseNumber<long>(a, value(a), 0);
+            cl.frames = ParseWhole<long>(a, value(a), 0);
         } else if (a == "--sim-seconds") {
-            cl.simSeconds = ParseNumber<double>(a, value(a), 0.0);
+            cl.simSeconds = ParseSeconds(a, value(a), 0.0);
         } else if (a == "--frame-seconds") {
             const std::string text = value(a);
-            cl.frameSeconds = ParseNumber<double>(a, text, -std::numeric_limits<double>::max());
+            cl.frameSeconds = ParseSeconds(a, text, -std::numeric_limits<double>::max());
             // The engine never simulates more than a third of a second in one frame.
             if (*cl.frameSeconds < kShortestFrame || *cl.frameSeconds > 1.0 / 3.0 + 1e-9)
                 throw UsageError{"option --frame-seconds: '" + text + "' is out of range (0.001 to 1/3 s)"};
@@ -140,13 +175,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             const size_t x = text.find('x');
             if (x == std::string::npos) throw UsageError{"option --window-size: '" + text + "' is not WIDTHxHEIGHT"};
             const std::string w = text.substr(0, x), h = text.substr(x + 1);
-            cl.windowWidth = ParseNumber<int>(a, w, 0);
-            cl.windowHeight = ParseNumber<int>(a, h, 0);
+            // Any whole number here: the sides' own range is the message below.
+            cl.windowWidth = ParseWhole<int>(a, w, std::numeric_limits<int>::min());
+            cl.windowHeight = ParseWhole<int>(a, h, std::numeric_limits<int>::min());
             for (int side : {*cl.windowWidth, *cl.windowHeight})
                 if (side < kSmallestSide || side > kLargestSide)
                     throw UsageError{"option --window-size: '" + text + "' is out of range (each side 100 to 16384)"};
         } else if (a == "--levels") {
-            cl.levels = ParseNumber<int>(a, value(a), 1);
+            cl.levels = ParseWhole<int>(a, value(a), 1);
         } else {
             throw UsageError{"unknown option '" + a + "'"};
         }

@@ -11,7 +11,7 @@
 namespace StopGo {
 
 struct CommandLine {
-    enum class Command { Play, Prefs, Help };
+    enum class Command { Play, Prefs, Help, Version };
     Command command = Command::Play;
     bool headless = false;
     bool debugDraw = false;
@@ -37,5 +37,7 @@ struct UsageError {
 // Throws UsageError naming the option at fault.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 const char* UsageText();
+// "stopgo <version>", the project's version.
+std::string VersionText();
 
 }  // namespace StopGo

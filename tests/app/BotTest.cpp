@@ -193,7 +193,7 @@ TEST_F(BotTest, BadBotOptionsAreUsageErrors) {
         const fs::path data = dir / "data";
         RunResult r = Stopgo(std::string(c) + " --data-dir " + data.string(), dir / "err");
         EXPECT_EQ(r.status, 2) << c;
-        EXPECT_NE(r.err.find("usage: stopgo"), std::string::npos) << c << "\n" << r.err;
+        EXPECT_NE(r.err.find("(try stopgo --help)"), std::string::npos) << c << "\n" << r.err;
         EXPECT_TRUE(r.out.empty()) << c;
         EXPECT_FALSE(fs::exists(data)) << c;
     }

@@ -40,17 +40,19 @@ TEST_F(ExecutableTest, BadCommandLinesExitTwoAndWriteNothing) {
                            "--headless --sim-seconds nan", "--frames 3 --sim-seconds 1", "prefs --headless",
                            "--headless --frame-seconds 0", "--headless --frame-seconds -0.1",
                            "--headless --frame-seconds 0.0005", "--headless --frame-seconds 0.5",
-                           "--headless --frame-seconds inf", "--headless --frame-seconds 1/60",
+                           "--headless --frame-seconds inf", "--headless --frame-seconds 1/0",
                            "--window-size 540", "--window-size 540x", "--window-size x960", "--window-size 99x960",
                            "--window-size 540x16385", "--window-size 540x960x2", "--window-size -540x960"};
     for (const char* c : cases) {
         const fs::path data = dir / "data";
         RunResult r = Stopgo(std::string(c) + " --data-dir " + data.string());
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;
-        EXPECT_NE(r.out.find("usage: stopgo"), std::string::npos) << c;
+        // One line naming the fault and where to look, not the whole usage.
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << c << "\n" << r.out;
+        EXPECT_NE(r.out.find("(try stopgo --help)"), std::string::npos) << c << "\n" << r.out;
         EXPECT_FALSE(fs::exists(data)) << c;
     }
-    EXPECT_NE(Stopgo("--frames 1x").out.find("option --frames: '1x' is not a valid number"), std::string::npos);
+    EXPECT_NE(Stopgo("--frames 1x").out.find("option --frames: '1x' is not a whole number"), std::string::npos);
     EXPECT_NE(Stopgo("--frame-seconds 0.5").out.find("option --frame-seconds: '0.5' is out of range (0.001 to 1/3 s)"),
               std::string::npos);
     EXPECT_NE(Stopgo("--window-size 99x960").out.find("option --window-size: '99x960' is out of range"), std::string::npos);
@@ -165,6 +167,9 @@ TEST_F(ExecutableTest, ADamagedStoreIsRefusedAndRepairMovesItAside) {
         RunResult r = Stopgo(args + " --data-dir " + dir.string());
         EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
         EXPECT_NE(r.out.find("prefs store " + file + ": "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("start a fresh store, run: stopgo prefs --repair --data-dir " + dir.string() + "\n"),
+                  std::string::npos)
+            << r.out;
         EXPECT_EQ(ReadFile(file), cut);
         EXPECT_FALSE(fs::exists(file + "-wal") || fs::exists(file + "-shm")) << args;
     }
@@ -179,6 +184,17 @@ TEST_F(ExecutableTest, ADamagedStoreIsRefusedAndRepairMovesItAside) {
     EXPECT_EQ(Stopgo("prefs --data-dir " + dir.string()).status, 0);
     r = Stopgo("prefs --repair --data-dir " + dir.string());
     EXPECT_EQ(r.out, "the store " + file + " is sound; nothing to repair\n");
+}
+
+// A repair where nothing is stored says so and makes nothing, in a folder or none.
+TEST_F(ExecutableTest, RepairWithoutAStoreSaysSoAndMakesNone) {
+    for (const fs::path& data : {dir, dir / "none"}) {
+        RunResult r = Stopgo("prefs --repair --data-dir " + data.string());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "no store at " + (data / "prefs.sqlite3").string() + "; nothing to repair\n");
+        EXPECT_FALSE(fs::exists(data / "prefs.sqlite3"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
 // A store another process keeps locked is found at start-up, not at the first win.
