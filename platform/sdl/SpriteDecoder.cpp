@@ -149,6 +149,12 @@ size_t SpriteDecoder::Files() {
     return m_slots.size();
 }
 
+namespace {
+std::atomic<size_t> g_decodedByAll{0};
+}  // namespace
+
+size_t SpriteDecoder::DecodedByAll() { return g_decodedByAll.load(); }
+
 SpriteDecoder::~SpriteDecoder() {
     m_stop = true;
     for (std::thread& t : m_workers) t.join();
@@ -163,6 +169,7 @@ bool SpriteDecoder::DecodeIfWaiting(Slot& slot) {
         slot.state = kDone;
     }
     ++m_decoded;
+    ++g_decodedByAll;
     m_done.notify_all();
     return true;
 }

@@ -71,6 +71,9 @@ public:
     // Files listed (waiting for the list), and of those decoded so far (by any thread), for tests.
     size_t Files();
     size_t Decoded() const { return m_decoded.load(); }
+    // Files decoded by the workers and takers of every decoder of the process so far, for tests of
+    // what a decoder did before it was dropped.
+    static size_t DecodedByAll();
 
 private:
     enum State : int { kWaiting, kDecoding, kDone, kTaken };

@@ -183,14 +183,19 @@ TEST_F(SpriteFolder, TakesRacingTheWorkersGetEveryImageWhole) {
     EXPECT_EQ(decoder.Decoded(), static_cast<size_t>(count));
 }
 
-// A game that quits during its start drops the decoder with most of its work still to do.
+// A game that quits during its start drops the decoder with most of its work still to do: its
+// workers stop after the file each is on, instead of decoding the rest before they let it go.
 TEST_F(SpriteFolder, ADecoderDroppedMidwayStopsItsWorkers) {
-    Copies(300);
+    const size_t files = 300;
+    Copies(static_cast<int>(files));
+    // Three rounds, so that one round whose dropping thread was held up long enough for the
+    // workers to finish (a busy machine) does not decide it.
+    const size_t before = SpriteDecoder::DecodedByAll();
     for (int round = 0; round < 3; ++round) {
         SpriteDecoder decoder(dir, "sprites", 4);
-        (void)decoder.Take("sprites/s7.png");
+        ASSERT_TRUE(decoder.Take("sprites/s7.png"));
     }
-    SUCCEED();  // no hang, no crash (and nothing for the sanitizers to find)
+    EXPECT_LT(SpriteDecoder::DecodedByAll() - before, 3 * files) << "every file was decoded before the decoder went";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "support/FaultyVfs.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -326,17 +327,18 @@ TEST(PrefsStore, RefusesAPathItCannotUse) {
 }
 
 TEST(PrefsStore, RefusesAnUnreadableFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not apply to root";
-    TempDir dir;
-    const fs::path file = dir.Path() / "prefs.sqlite3";
-    PrefsStore::Open(file)->SetInt("coins", 3);
-    fs::permissions(file, fs::perms::none);
-    try {
-        PrefsStore::Open(file);
-        ADD_FAILURE() << "opened";
-    } catch (const PrefsError& error) {
-        EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
-    }
+    AsUnprivilegedUser([] {
+        TempDir dir;
+        const fs::path file = dir.Path() / "prefs.sqlite3";
+        PrefsStore::Open(file)->SetInt("coins", 3);
+        fs::permissions(file, fs::perms::none);
+        try {
+            PrefsStore::Open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const PrefsError& error) {
+            EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
+        }
+    });
 }
 
 TEST(PrefsStore, AnEmptyFileBecomesANewStore) {
@@ -1074,13 +1076,14 @@ TEST(DataDir, ExistingDirTellsNothingFromSomethingElse) {
 }
 
 TEST(DataDir, EnsureWritableDirRefusesAReadOnlyDirectory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not apply to root";
-    TempDir dir;
-    const fs::path locked = dir.Path() / "locked";
-    fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(Platform::EnsureWritableDir(locked), Platform::DataDirError);
-    fs::permissions(locked, fs::perms::owner_all);
+    AsUnprivilegedUser([] {
+        TempDir dir;
+        const fs::path locked = dir.Path() / "locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(Platform::EnsureWritableDir(locked), Platform::DataDirError);
+        fs::permissions(locked, fs::perms::owner_all);
+    });
 }
 
 }  // namespace
