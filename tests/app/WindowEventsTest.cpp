@@ -153,7 +153,9 @@ std::unique_ptr<SdlWindow> OpenWindow(const WindowConfig& config = {}) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return nullptr;
     std::string reason;
-    return SdlWindow::Open(config, reason);
+    auto window = SdlWindow::Open(config, reason);
+    if (!window) std::fprintf(stderr, "no window: %s\n", reason.c_str());
+    return window;
 }
 
 // Records the pointer as game code reads it, each frame.
