@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Prefs.h"
 #include "support/Shell.h"
 
@@ -213,7 +215,11 @@ TEST_F(ExecutableTest, AStoreThatCannotBeWrittenStopsTheStartWithItsPath) {
 // A stored level this build does not have: level 1 is played, with a warning, and the rest of the
 // store is kept.
 TEST_F(ExecutableTest, AStoredLevelOutsideTheBuildPlaysLevelOne) {
-    for (int stored : {0, 7, 99999, -1}) {
+    // One past the last level: the build list holds the start scene and then the levels.
+    const int pastTheLast = static_cast<int>(nlohmann::json::parse(ReadFile(fs::path(SG_ASSETS) / "scenes/build.json"))
+                                                 .at("scenes")
+                                                 .size());
+    for (int stored : {0, pastTheLast, 99999, -1}) {
         SCOPED_TRACE(stored);
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -345,18 +345,27 @@ TEST_F(ScreenshotTest, TheRunnerStandsOutFromTheCrowdAsALevelStarts) {
         const Transform* ring = runner->transform().Find("Ring");
         ASSERT_TRUE(ring);
         const Box underRunner = game.WorldBox(*ring, {-0.6f, 0.f, -0.6f}, {0.6f, 0.f, 0.6f});
-        // The contestants next to the runner's lane, beside it, and where their backs and feet lie.
+        // The contestants nearest the runner, in the first rows of the columns beside its lane, and
+        // where their backs and feet lie.
+        // Those under the energy meter at the screen's left edge are left out: its yellow icon is
+        // not the ring's.
+        const Box meter = game.UiBox("HUD/Energy");
+        const auto underTheMeter = [&](const Box& b) {
+            return b.x0 < meter.x1 && meter.x0 < b.x1 && b.y0 < meter.y1 + 60 && meter.y0 < b.y1;
+        };
         std::vector<std::pair<Box, Box>> crowd;
         Rgb shirt{};
         for (const Characters* c : game.engine().FindObjectsOfType<Characters>()) {
             const Transform& t = c->transform();
             const Vec3 d = t.Position() - runner->transform().Position();
-            if (std::abs(t.Position().x) > 2.f || std::abs(d.z) > 2.5f) continue;
+            if (std::abs(d.x) > 3.6f || std::abs(d.z) > 2.5f) continue;
             const Transform* torso = t.Find("Armature/Spine/Mesh");
             ASSERT_TRUE(torso);
             shirt = ToRgb(torso->gameObject().GetComponent<MeshRenderer>()->color);
-            crowd.push_back({game.WorldBox(*torso, {-0.35f, -0.35f, -0.5f}, {0.35f, 0.35f, -0.5f}),
-                             game.WorldBox(t, {-0.6f, 0.05f, -0.6f}, {0.6f, 0.05f, 0.6f})});
+            const Box torsoBox = game.WorldBox(*torso, {-0.35f, -0.35f, -0.5f}, {0.35f, 0.35f, -0.5f});
+            const Box feet = game.WorldBox(t, {-0.6f, 0.05f, -0.6f}, {0.6f, 0.05f, 0.6f});
+            if (underTheMeter(torsoBox) || underTheMeter(feet)) continue;
+            crowd.push_back({torsoBox, feet});
         }
         ASSERT_GE(crowd.size(), 2u) << "no contestant beside the runner";
 

@@ -226,8 +226,9 @@ TEST(SoundTest, HazardsAreSilentWhileNoLevelIsInPlayAndDuckUnderTheSting) {
     }
     {
         // The clock runs out on a runner that never moved: the time-up's shots at the crowd are
-        // heard, until the lose page comes.
-        Replica game(kSeed, false);
+        // heard, until the lose page comes. On a level whose clock is tight enough that some of
+        // the crowd is still on the course then (on the first levels all of it has finished).
+        Replica game(kSeed, false, 7);
         PressPlay(game);
         const Timer* clock = game.engine().FindObjectOfType<Timer>();
         ASSERT_NE(clock, nullptr);
