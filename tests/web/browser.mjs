@@ -1,10 +1,12 @@
 // The browser game as a phone's player meets it, in headless Chromium (WebGL 2 through
 // SwiftShader), driven over the DevTools protocol on a phone's screen (390x844 CSS pixels at 3
-// device pixels each), touch only, under the browser's own autoplay policy: the page loads to
-// the menu, the first touch starts the sound, a touch on PLAY starts the level, holding the
-// screen runs, the light board is green or red, a hidden window is silent; then the saves, which
-// must survive a killed browser and never be wiped or written over by a start that could not
-// read them.
+// device pixels each), touch only, under the browser's own autoplay policy: the site served
+// compressed and cached as a host serves it, installable, drawn at ratio 2 inside the safe area;
+// the first touch starts the sound, a touch on PLAY starts the level, holding the screen runs,
+// the light board is green or red, letting go on red keeps the runner in play and holding on is
+// caught, RETRY starts the level again, a hidden window is silent; then the saves, which must
+// survive a killed browser and never be wiped or written over by a start that could not read
+// them; last, the game played with no network.
 // Usage: node tests/web/browser.mjs SITE_FOLDER   (chromium from $SG_CHROMIUM, else on PATH)
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -216,20 +218,25 @@ function decodePng(png) {
   return { width, height, at: (x, y) => { const i = (y * width + x) * channels; return [out[i], out[i + 1], out[i + 2]]; } };
 }
 
-// The box (fractions of the picture) around the rows in `within` where `is` accepts more than
-// `part` of the pixels, and the columns it accepts there, or null: a wide button wherever the
-// layout puts it, not the scattered pixels of its colour elsewhere.
+// The box (fractions of the picture) around the tallest run of rows in `within` where `is`
+// accepts more than `part` of the pixels, and the columns it accepts there, or null: a wide
+// button wherever the layout puts it, not a text or the scattered pixels of its colour elsewhere.
 function findBand(pic, within, is, part) {
   const x0 = Math.round(within[0] * pic.width), x1 = Math.round(within[2] * pic.width);
   const y0 = Math.round(within[1] * pic.height), y1 = Math.round(within[3] * pic.height);
-  let bx0 = Infinity, by0 = Infinity, bx1 = -1, by1 = -1;
-  for (let y = y0; y < y1; y++) {
+  let best = null, run = null;
+  for (let y = y0; y <= y1; y++) {
     let n = 0, first = -1, last = -1;
-    for (let x = x0; x < x1; x++) if (is(pic.at(x, y))) { n++; if (first < 0) first = x; last = x; }
-    if (n <= part * (x1 - x0)) continue;
-    bx0 = Math.min(bx0, first); bx1 = Math.max(bx1, last); by0 = Math.min(by0, y); by1 = Math.max(by1, y);
+    if (y < y1) for (let x = x0; x < x1; x++) if (is(pic.at(x, y))) { n++; if (first < 0) first = x; last = x; }
+    if (y < y1 && n > part * (x1 - x0)) {
+      run = run ?? { top: y, left: first, right: last };
+      run.left = Math.min(run.left, first); run.right = Math.max(run.right, last); run.bottom = y;
+    } else if (run) {
+      if (!best || run.bottom - run.top > best.bottom - best.top) best = run;
+      run = null;
+    }
   }
-  return bx1 < 0 ? null : [bx0 / pic.width, by0 / pic.height, bx1 / pic.width, by1 / pic.height];
+  return best && [best.left / pic.width, best.top / pic.height, best.right / pic.width, best.bottom / pic.height];
 }
 
 // The share of the pixels in a box (fractions of the picture) that `is` accepts.
@@ -243,6 +250,7 @@ function share(pic, [fx0, fy0, fx1, fy1], is) {
 const greenish = ([r, g, b]) => g > 120 && g > r + 40 && g > b + 40;
 const brightGreen = ([r, g, b]) => g > 170 && g > r + 60 && g > b + 40;  // PLAY, not the tracksuits
 const reddish = ([r, g, b]) => r > 120 && r > g + 50 && r > b + 50;
+const orange = ([r, g, b]) => r > 200 && g > 110 && g < 190 && b < 80;  // RETRY, not the red title
 const differs = (a, b, box) => share(a, box, () => true) > 0 && (() => {
   let n = 0, all = 0;
   const x0 = Math.round(box[0] * a.width), x1 = Math.round(box[2] * a.width);
@@ -405,11 +413,50 @@ try {
   // levels' distance (the box holds no grass or course: nothing else green or red).
   const board = [0.45, 0.05, 0.55, 0.09];
   check(share(ready, board, (p) => greenish(p) || reddish(p)) > 0.05, 'the light board shows green or red');
-  await tab.touch('touchStart', W * 0.5, H * 0.6);
+  // The lamp now, from a shot of its box alone: 'green', 'red', or null in the board's flip.
+  const lamp = async () => {
+    const clip = { x: W * board[0], y: H * board[1], width: W * (board[2] - board[0]), height: H * (board[3] - board[1]), scale: 1 };
+    const pic = decodePng(Buffer.from((await tab.send('Page.captureScreenshot', { format: 'png', clip })).data, 'base64'));
+    return share(pic, [0, 0, 1, 1], reddish) > 0.05 ? 'red' : share(pic, [0, 0, 1, 1], greenish) > 0.05 ? 'green' : null;
+  };
+  const untilLamp = async (colour, seconds) => {
+    for (const end = Date.now() + seconds * 1000; Date.now() < end;) if (await lamp() === colour) return true;
+    return false;
+  };
+  const pageOn = (name) => tab.console.filter((l) => l.includes(`Page [${name}] finished transitioning to <color=#0f0>on`)).length;
+  const within = async (seconds, ok) => {
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(200)) if (ok()) return true;
+    return ok();
+  };
+  const hold = { x: W * 0.5, y: H * 0.6 };
+  await untilLamp('green', 30);
+  await tab.touch('touchStart', hold.x, hold.y);
   await sleep(1500);
   const running = await tab.shot('running');
-  await tab.touch('touchEnd', W * 0.5, H * 0.6);
+  await tab.touch('touchEnd', hold.x, hold.y);
   check(differs(ready, running, [0, 0.35, 1, 1]) > 0.05, 'holding the screen runs (the view moves)');
+
+  // Run on green and let go the moment the light turns red: the runner stays in play. Hold on
+  // through the red: it is caught (one second in), shot, and the lose page comes.
+  await untilLamp('green', 30);
+  await tab.touch('touchStart', hold.x, hold.y);
+  const turnedRed = await untilLamp('red', 30);
+  await tab.touch('touchEnd', hold.x, hold.y);
+  check(turnedRed && !(await within(4, () => pageOn('LosePage') > 0)), 'letting go on red keeps the runner in play');
+  await untilLamp('green', 30);
+  await tab.touch('touchStart', hold.x, hold.y);
+  await untilLamp('red', 30);
+  const caught = await within(8, () => pageOn('LosePage') > 0);
+  await tab.touch('touchEnd', hold.x, hold.y);
+  check(caught, 'holding on through red is caught: the lose page comes');
+  // RETRY (the orange button, wherever the layout puts it) brings the level back to its start.
+  await sleep(1500);  // the page's animation in
+  const lose = await tab.shot('lose');
+  const retry = findBand(lose, [0.05, 0.3, 0.95, 0.97], orange, 0.2);
+  const menusBefore = pageOn('MainMenuPage');
+  if (retry) await tab.tap(W * (retry[0] + retry[2]) / 2, H * (retry[1] + retry[3]) / 2);
+  check(!!retry && await within(20, () => pageOn('MainMenuPage') > menusBefore),
+    `RETRY on the lose page brings the level back to its start (${retry ? 'tapped' : 'no RETRY button found'})`);
 
   // Hidden, the page falls silent (it gets no frames to let the game do it), and sounds again when shown.
   const before = await audioState();
