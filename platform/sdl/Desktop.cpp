@@ -122,7 +122,8 @@ bool Desktop::Screenshot(Engine& engine, long frames, const std::filesystem::pat
                          double frameSeconds) {
     frames = std::max(frames, 1L);
     for (long i = 0;; ++i) {
-        m_window->PumpEvents(engine);
+        // Simulated frames: another window taking the focus must not pause the game in them.
+        m_window->PumpEvents(engine, /*followFocus=*/false);
         engine.Frame(frameSeconds);
         // The frame just drawn is the one saved: the last asked for, or the last before the game
         // quit (a bot that has played its levels), never one already swapped away.

@@ -404,7 +404,22 @@ void SdlWindow::RefreshSize() {
     Screen::SetPixelsPerPoint(points > 0 ? static_cast<float>(m_width) / static_cast<float>(points) : 1.f);
 }
 
-void SdlWindow::PumpEvents(Engine& engine) {
+namespace {
+// The window events that give the game the focus or take it away.
+bool FocusEvent(Uint8 event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+void SdlWindow::PumpEvents(Engine& engine, bool followFocus) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -413,6 +428,7 @@ void SdlWindow::PumpEvents(Engine& engine) {
                 if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullScreen();
                 break;
             case SDL_WINDOWEVENT:
+                if (!followFocus && FocusEvent(e.window.event)) break;
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SetFocus(true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:

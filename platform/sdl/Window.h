@@ -95,8 +95,10 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     // Drains SDL's event queue into the engine: quit, focus, size, F11, pointer, keys. The screen
-    // size (Screen::SetSize) follows the drawable size.
-    void PumpEvents(Engine& engine);
+    // size (Screen::SetSize) follows the drawable size. Without `followFocus` the window's focus,
+    // hiding and minimising are left out: frames that are not played in real time (a screenshot's)
+    // must come out the same whatever other windows on the desktop do meanwhile.
+    void PumpEvents(Engine& engine, bool followFocus = true);
     void Swap();
     // F11 switches between the window and full screen.
     void ToggleFullScreen();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -376,22 +377,35 @@ void PushMouseButton(Uint32 type) {
     SDL_PushEvent(&e);
 }
 
-void PushFocus(bool gained) {
+void PushWindowEvent(Uint8 event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.event = event;
     SDL_PushEvent(&e);
 }
+
+void PushFocus(bool gained) { PushWindowEvent(gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST); }
+
+// A hidden window without vsync on the test assets; null, with the reason, when none opens.
+std::unique_ptr<Desktop> OpenHidden(std::string& reason) {
+    WindowConfig config;
+    config.hidden = true;
+    config.vsync = false;
+    return Desktop::Open(config, SG_TEST_ASSETS, reason);
+}
+
+// Notes each time the game is told it lost the focus.
+struct FocusProbe : Component {
+    int lost = 0;
+    void OnApplicationFocus(bool hasFocus) override { lost += hasFocus ? 0 : 1; }
+};
 
 TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesBack) {
     // (Also: the left button, held when the focus goes and let go while away, is found released
     // when the focus comes back: the events of passes without a frame wait for the next frame.)
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     std::string reason;
-    WindowConfig config;
-    config.hidden = true;
-    config.vsync = false;
-    std::unique_ptr<Desktop> desktop = Desktop::Open(config, SG_TEST_ASSETS, reason);
+    std::unique_ptr<Desktop> desktop = OpenHidden(reason);
     if (!desktop) GTEST_SKIP() << "no window: " << reason;
     LogCapture log;
     auto engine = std::make_unique<Engine>();
@@ -451,6 +465,33 @@ TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesB
     EXPECT_FALSE(Input::GetMouseButton(0));
     engine.reset();
     SDL_QuitSubSystem(SDL_INIT_TIMER);
+}
+
+TEST(DesktopFocusTest, AScreenshotsFramesPlayOnWhileAnotherWindowTakesTheFocus) {
+    // Other windows on the same desktop (another game's shot, say) take the focus or cover this
+    // one meanwhile: the simulated frames must not pause the game for that.
+    std::string reason;
+    std::unique_ptr<Desktop> desktop = OpenHidden(reason);
+    if (!desktop) GTEST_SKIP() << "no window: " << reason;
+    auto engine = std::make_unique<Engine>();
+    desktop->Install(*engine, /*realTime=*/false);
+    engine->SetSceneLibrary(SceneLibrary::FromFiles(
+        {{"scenes/build.json", R"({"scenes":["S"]})"},
+         {"scenes/S.json", R"({"objects":[{"name":"Camera","components":[{"type":"Camera"}]}]})"}}));
+    engine->LoadSceneNow(0);
+    auto* focus = engine->CreateObject("Probe").AddComponent<FocusProbe>();
+    desktop->onFirstFrame = [] {
+        PushFocus(false);
+        PushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
+        PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    };
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("stopgo-focus-shot-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(desktop->Screenshot(*engine, 4, file, reason)) << reason;
+    std::filesystem::remove(file);
+    EXPECT_TRUE(engine->HasFocus());
+    EXPECT_EQ(focus->lost, 0);
+    engine.reset();
 }
 
 }  // namespace
