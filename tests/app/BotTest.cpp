@@ -354,8 +354,9 @@ constexpr int kSteeringFrom = 5;
 constexpr int kTightFrom = 6;
 
 // Seeds of the careful bot's runs (the crowd's speeds, who is shot, the rewards). Under the
-// sanitizers, where a level takes several times as long, one seed and one frame length: the
-// seeds and frame lengths are the plain build's concern, the sanitizers look at the code.
+// sanitizers, where a level takes several times as long, one seed and one frame length, and only
+// the levels where the curve turns and every fifth (below): proving each level is the plain
+// build's concern, the sanitizers look at the code, which every level runs alike.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::array<int, 1> kSeeds{3};
 constexpr std::array<const char*, 0> kOtherFrames{};
@@ -439,8 +440,13 @@ TEST_P(ShippedLevel, TheCarefulBotWinsItInTimeAndTheCarelessOnesLoseIt) {
     EXPECT_EQ(ReadFile(dir / "reckless.log").find("Countdown has finished running..."), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+INSTANTIATE_TEST_SUITE_P(Pack, ShippedLevel, ::testing::Values(1, kSteeringFrom - 1, kSteeringFrom, kTightFrom, 10, 15, 20, 25, kPackLevels),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+#else
 INSTANTIATE_TEST_SUITE_P(Pack, ShippedLevel, ::testing::Range(1, kPackLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
+#endif
 
 // The loop fixture's first level with a wall of obstacles across the runner's line, a student
 // walking across the course behind it, and an energy item: running straight into the wall would
