@@ -8,6 +8,7 @@
 #include "platform/Analytics.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
+#include "platform/Controls.h"
 #include "platform/EventSystem.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -88,11 +89,17 @@ Engine::~Engine() {
 void Engine::InstallPhysics(std::unique_ptr<BulletWorld> s) { m_physics = std::move(s); }
 void Engine::InstallInput(std::unique_ptr<InputSystem> s) {
     m_input = std::move(s);
-    // A press on a control is the UI's: the control that a press there would go to.
+    // A press on a control is the UI's: the control that a press there would go to, unless it is
+    // a button or toggle that takes no press now (not interactable: on a page that is leaving, say).
     if (m_input)
         m_input->uiTakesPress = [events = m_events.get()](Vec2 p) {
             GameObject* hit = events->Raycast(p);
-            return FindHandlerInParents<IPointerDownHandler>(hit) || FindHandlerInParents<IPointerClickHandler>(hit);
+            GameObject* control = FindHandlerInParents<IPointerDownHandler>(hit);
+            if (!control) control = FindHandlerInParents<IPointerClickHandler>(hit);
+            if (!control) return false;
+            if (const Button* b = control->GetComponent<Button>(); b && !b->interactable) return false;
+            if (const Toggle* t = control->GetComponent<Toggle>(); t && !t->interactable) return false;
+            return true;
         };
 }
 void Engine::InstallRenderer(std::unique_ptr<RenderService> s) { m_renderer = std::move(s); }

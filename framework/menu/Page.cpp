@@ -39,6 +39,7 @@ void Page::Animate(bool _on) {
         // once, so a badly authored page still shows and hides.
         if (!m_Animator) m_Animator = GetComponent<Animator>();
         if (Animator* animator = m_Animator.Get()) {
+            StillButtons(!_on);
             animator->SetBool("on", _on);
             StopSequence(m_AwaitAnimation);
             m_PendingAnimation.reset();
@@ -54,6 +55,20 @@ void Page::Animate(bool _on) {
     } else {
         m_IsOn = false;
         gameObject().SetActive(false);
+    }
+}
+
+void Page::StillButtons(bool still) {
+    if (!still) {
+        for (auto& b : m_StilledButtons)
+            if (Button* button = b.Get()) button->interactable = true;
+        m_StilledButtons.clear();
+        return;
+    }
+    for (Button* button : GetComponentsInChildren<Button>(true)) {
+        if (!button->interactable) continue;
+        button->interactable = false;
+        m_StilledButtons.emplace_back(button);
     }
 }
 

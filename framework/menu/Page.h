@@ -5,10 +5,12 @@
 // off; the game's own page classes derive from this one.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/menu/PageType.h"
 #include "platform/Animator.h"
 #include "platform/Component.h"
+#include "platform/Controls.h"
 #include "platform/Handle.h"
 #include "platform/Sequence.h"
 
@@ -39,6 +41,10 @@ public:
 
 private:
     Platform::Sequence AwaitAnimation(bool _on);
+    // A page playing its way off takes no more presses: its buttons are made not interactable
+    // until it is turned on again (only those it made so).
+    void StillButtons(bool still);
+    std::vector<Platform::Ref<Platform::Button>> m_StilledButtons;
 
     std::optional<std::string> m_TargetState;
     Platform::Ref<Platform::Animator> m_Animator;

@@ -684,6 +684,29 @@ TEST(Content, APausedLevelStandsStillResumesAfterACountAndQuitsToTheMenu) {
     EXPECT_FALSE(c.Only<LevelManager>()->Active()) << "the reloaded level waits for play";
 }
 
+// A finger put down at once after PLAY, where the main menu's button is still shrinking away, runs:
+// a page on its way off takes no presses, and PLAY is not pressed a second time.
+TEST(Content, APressOnTheLeavingMainMenuRuns) {
+    ContentEngine c("leavingmenu");
+    LogCapture log;
+    ASSERT_TRUE(c.StartAtLevelOne());
+    c.Click("Menu/MainMenu/PlayButton");
+    GameObject* play = c.Obj("Menu/MainMenu/PlayButton");
+    ASSERT_TRUE(play->ActiveInHierarchy()) << "the menu is still on its way off";
+    const Vec2 at = play->GetComponent<RectTransform>()->ScreenRect().Center();
+    PlayerControlle* runner = c.Only<PlayerControlle>();
+    ASSERT_NE(runner, nullptr);
+    auto* pointer = ScriptedPointer::Of(c.engine);
+    pointer->Press(at);
+    c.Frames(10);
+    EXPECT_TRUE(runner->IsMoving());
+    pointer->Release();
+    c.Frames(2);
+    int plays = 0;
+    for (const LogLine& line : log->lines) plays += line.text == "Play";
+    EXPECT_EQ(plays, 1) << "PLAY was pressed a second time";
+}
+
 TEST(Content, NothingUnderTheLoadingPageCanBePressed) {
     ContentEngine c("loading");
     c.engine.GetPrefs().SetInt("nextLevel", 1);

@@ -190,7 +190,7 @@ TEST_F(InputTest, SteeringKeysDragMouseXAtASteadyRateWhateverTheFrameRate) {
 }
 
 // A press is the game's, the UI's or nobody's, to its release: one on a button clicks it and never
-// reaches the game as the pointer; the click that brings the focus back (within a quarter second of
+// reaches the game as the pointer (one on a button that takes no press is the game's); the click that brings the focus back (within a quarter second of
 // it) is nobody's; a press elsewhere, or later, is the game's.
 TEST_F(InputTest, APressOnAButtonOrTheFocusClickNeverReachesTheGame) {
     GameObject& canvas = engine.CreateObject("Canvas");
@@ -199,7 +199,8 @@ TEST_F(InputTest, APressOnAButtonOrTheFocusClickNeverReachesTheGame) {
     button.AddComponent<RectTransform>()->sizeDelta = Vec2(200.f, 200.f);
     button.AddComponent<Image>();
     int clicks = 0;
-    button.AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+    Button* control = button.AddComponent<Button>();
+    control->onClick.AddListener([&] { ++clicks; });
     const Vec2 onButton{270.f, 480.f}, free{270.f, 100.f};
     struct Case {
         const char* what;
@@ -208,10 +209,12 @@ TEST_F(InputTest, APressOnAButtonOrTheFocusClickNeverReachesTheGame) {
         Vec2 at;
         const char* game;
         int clicks;
+        bool interactable = true;
     };
     const Case cases[] = {
         {"a press elsewhere", false, 0, free, "DH H U", 0},
         {"a press on the button", false, 0, onButton, ". . .", 1},
+        {"a press on the button while it takes none", false, 0, onButton, "DH H U", 0, false},
         {"the focus click elsewhere", true, 0, free, ". . .", 0},
         {"the focus click on the button", true, 0, onButton, ". . .", 0},
         {"a press a while after the focus came back", true, 0.3, free, "DH H U", 0},
@@ -219,6 +222,7 @@ TEST_F(InputTest, APressOnAButtonOrTheFocusClickNeverReachesTheGame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clicks = 0;
+        control->interactable = c.interactable;
         if (c.refocus) {
             engine.SetFocus(false);
             engine.SetFocus(true);
