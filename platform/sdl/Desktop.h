@@ -117,6 +117,7 @@ private:
     std::unique_ptr<GlRenderer> m_ownedRenderer;  // until installed in an engine
     GlRenderer* m_renderer = nullptr;
     FrameTimes m_frameTimes;
+    bool m_awayDrawn = false;  // the frame of no time as the focus went has been drawn
 };
 
 }  // namespace Platform

@@ -43,11 +43,19 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
         if (engine.QuitRequested()) return RunEnd::Finished;
         if (!engine.HasFocus()) {
             // The game is paused while another window has the focus: no frames, and no busy loop
-            // (wake for the next event, or now and then).
+            // (wake for the next event, or now and then). The pass that finds the focus gone first
+            // draws one frame of no time, so the window shows what the game made of the loss (a
+            // level's pause page) rather than the last frame of play.
+            if (!m_awayDrawn) {
+                m_awayDrawn = true;
+                engine.Frame(0.0);
+                m_window->Swap();
+            }
             SDL_WaitEventTimeout(nullptr, kAwayWaitMs);
             away = true;
             continue;
         }
+        m_awayDrawn = false;
         if (away) {
             // The time away belongs to no frame: the first one back is a nominal frame.
             away = false;

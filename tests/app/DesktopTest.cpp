@@ -401,6 +401,8 @@ struct FocusProbe : Component {
 };
 
 TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesBack) {
+    // (The pass that finds the focus gone draws one frame of no time: the window shows what the
+    // game made of the loss, a level's pause page.)
     // (Also: the left button, held when the focus goes and let go while away, is found released
     // when the focus comes back: the events of passes without a frame wait for the next frame.)
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -434,7 +436,9 @@ TEST(DesktopFocusTest, WithoutTheFocusNoFrameRunsAndEverySoundHoldsUntilItComesB
     PushMouseButton(SDL_MOUSEBUTTONUP);
     desktop->Run(*engine, 2);
     EXPECT_FALSE(engine->HasFocus());
-    EXPECT_EQ(probe->deltas.size(), 3u) << "no frame while away";
+    ASSERT_EQ(probe->deltas.size(), 4u) << "one frame as the focus goes, none while away";
+    EXPECT_EQ(probe->deltas[3], 0.f) << "the frame drawn as the focus goes takes no time";
+    probe->deltas.pop_back();
     EXPECT_TRUE(AudioSystem::Of(*engine)->Suspended());
     EXPECT_EQ(music->Time(), played);
     if (mixer) {
