@@ -4,8 +4,10 @@
 // puts its buttons (Replica.h), and watched through grabs of the screen and the `stopgo prefs`
 // dump. It takes the paths a person takes: a level won by stopping at every red light, continue,
 // the next skipped from the play overlay, the shop (buy, equip, close), the settings menu (mute,
-// unmute), a level lost by running through red, retry, the play overlay's replay, and a restart of
-// the process that finds the coins, the skin and the level again.
+// unmute), a level lost by running through red, retry, the play overlay's replay, a pause (the
+// window's focus going and the click that brings it back, resume after its count, back to the menu),
+// a level lost by standing still until the clock runs out, and a restart of the process that finds
+// the coins, the skin and the level again.
 //
 // Every load (the first start, continue, retry, replay) is made on a slow machine: the game is held
 // for most of each few hundredths of a second, so the frame that spans the load is long, as it is on
@@ -68,6 +70,9 @@ constexpr double kStartSeconds = 90.0;   // the process up to its first main men
 constexpr double kPageSeconds = 30.0;    // a page or a panel to come on or go off
 constexpr double kWinSeconds = 150.0;    // level 1 played out (its clock gives a player far less)
 constexpr double kLoseSeconds = 90.0;    // running through red until the lose page
+constexpr double kTimeUpSeconds = 150.0;  // standing still until the clock of level 3 runs out
+// A paused level is watched this long for anything that moves on.
+constexpr double kPausedSeconds = 1.5;
 constexpr double kQuitSeconds = 20.0;
 // A state counts once it has held this long: pages and panels have finished coming on.
 constexpr double kSteadySeconds = 0.6;
@@ -122,6 +127,8 @@ Rgb Tinted(Rgb c, const Color& tint) {
 // The board's two lights as drawn: full green and full red, far from anything else on the course.
 bool BoardGreen(Rgb c) { return c[1] > 200 && c[0] < 80 && c[2] < 80; }
 bool BoardRed(Rgb c) { return c[0] > 200 && c[1] < 80 && c[2] < 80; }
+// The time-up's yellow lamp: bluer yellows (the scenery's, the energy items') stay out.
+bool BoardYellow(Rgb c) { return c[0] > 200 && c[1] > 170 && c[2] < 50; }
 
 // The share of the pixels in `box` where the two pictures disagree on `is`.
 template <class Pred>
@@ -155,12 +162,15 @@ struct Layout {
     Face play, shopTab, settingsButton, sound, store, close;
     Box levelText, wallet;
     std::vector<Offer> offers;  // by skin index
-    // The play overlay, and where a finger holds to run (no button there).
-    Face replay, skip;
+    // The play overlay, and where a finger holds to run (no button there); the clock's digits.
+    Face replay, skip, pause;
     int holdX = 0, holdY = 0;
+    Box clock;
+    // The pause page.
+    Face resume, quit;
     // The end pages.
     Face retry, next;
-    Box loseTitle, winTitle;
+    Box loseTitle, loseReason, winTitle;
     Rgb loseTitleColour{}, winTitleColour{};
     // The world: the runner's back and a stretch of the track ahead of it, on the menu and in play,
     // per level; the skins' and the track's colours; where the board of level 1 shows during a run.
@@ -169,6 +179,8 @@ struct Layout {
     Rgb track{};
     float trackHalfWidth = 0.f;
     Box board;
+    // Where the board of each level stands at the start, its lamp at its largest (a flip grows it).
+    std::map<int, Box> startBoard;
 };
 
 Face ImageFace(Replica& game, const std::string& path) {
@@ -269,9 +281,25 @@ void MenuAndPlay(Layout& l, int level) {
     ASSERT_TRUE(PageShowing(game.engine(), "Play")) << "play brought no play overlay";
     l.runnerPlay[level] = game.RunnerBack();
     l.trackPlay[level] = TrackAhead(game);
+    if (const LevelManager* light = game.engine().FindObjectOfType<LevelManager>(); light && light->board) {
+        const Box b = game.WorldBox(light->board->transform(), {-0.5f, -0.5f, 0.f}, {0.5f, 0.5f, 0.f});
+        l.startBoard[level] = {b.x0 - 20, b.y0 - 10, b.x1 + 20, b.y1 + 10};
+    }
     if (level != 1) return;
     l.replay = ImageFace(game, "Menu/Play/ReplayButton");
     l.skip = ImageFace(game, "Menu/Play/SkipButton");
+    l.pause = ImageFace(game, "Menu/Play/PauseButton");
+    l.clock = game.UiBox("HUD/Clock/Text");
+
+    // The pause page's buttons; resume, and play goes on after the count.
+    game.Click("Menu/Play/PauseButton");
+    Settle(game, 30);
+    ASSERT_TRUE(PageShowing(game.engine(), "Pause")) << "the pause button paused nothing";
+    l.resume = ImageFace(game, "Menu/Pause/Panel/ResumeButton");
+    l.quit = ImageFace(game, "Menu/Pause/Panel/QuitButton");
+    game.Click("Menu/Pause/Panel/ResumeButton");
+    Settle(game, 4 * 60);
+    ASSERT_FALSE(PageShowing(game.engine(), "Pause")) << "resume never went back to play";
     // Low in the middle, where a thumb rests, or further up.
     bool free = false;
     for (const int y : {672, 576, 768, 480})
@@ -289,6 +317,7 @@ void MenuAndPlay(Layout& l, int level) {
     Settle(game, kSettleFrames);
     l.retry = ImageFace(game, "Menu/Lose/RetryButton");
     l.loseTitle = game.UiBox("Menu/Lose/Title");
+    l.loseReason = game.UiBox("Menu/Lose/Reason");
     l.loseTitleColour = TextColour(game, "Menu/Lose/Title");
 }
 
@@ -481,6 +510,26 @@ protected:
         X("mouseup 1");
         Note("release");
     }
+    // The focus goes to the screen's root window, as when a person switches to another program,
+    // and comes back with a click in the game's window at (x, y), as a window manager that gives
+    // the focus to the window clicked does: focus first, then the press.
+    void FocusAway() {
+        const RunResult root = X("search --maxdepth 0 --name ''");
+        std::string id;
+        std::istringstream(root.out) >> id;
+        ASSERT_FALSE(id.empty()) << "no root window: " << root.out;
+        X("windowfocus " + id);
+        Note("the focus went to the root window");
+    }
+    void ClickBack(int x, int y) {
+        const RunResult w = X("search --onlyvisible --pid " + std::to_string(game));
+        std::string wid;
+        std::istringstream(w.out) >> wid;
+        ASSERT_FALSE(wid.empty()) << "the game's window is gone";
+        X("windowfocus " + wid + " " + At(x, y) + " mousedown 1 sleep " + kClickHold + " mouseup 1");
+        Note("clicked back into the window at " + std::to_string(x) + "," + std::to_string(y));
+    }
+
     void Click(const Box& b, const std::string& what) {
         const int x = (b.x0 + b.x1) / 2, y = (b.y0 + b.y1) / 2;
         X(At(x, y) + " mousedown 1 sleep " + kClickHold + " mouseup 1");
@@ -562,6 +611,8 @@ protected:
         return Shows(p, layout.play) && p.Share(layout.levelText.Inner(0.5f), White) > 0.1 && !Shows(p, layout.store, 0.3);
     }
     bool OverlayOn(const Picture& p) const { return Shows(p, layout.replay) && Shows(p, layout.skip); }
+    // (The overlay's buttons keep their hue under the pause page's shade: only the page's own tell.)
+    bool PauseOn(const Picture& p) const { return Shows(p, layout.resume) && Shows(p, layout.quit); }
     bool WinOn(const Picture& p) const {
         return Shows(p, layout.next) &&
                p.Share(layout.winTitle, [&](Rgb c) { return static_cast<bool>(Near(c, layout.winTitleColour, 40)); }) > 0.05;
@@ -678,11 +729,12 @@ protected:
         }
     }
 
-    // Holds from the play overlay on, with a drag to each side, until the lose page is up.
-    bool RunThroughRed(const std::string& what) {
+    // Holds from the play overlay on, with a drag to each side, until the lose page is up; the
+    // lose page as it showed.
+    std::optional<Picture> RunThroughRed(const std::string& what) {
         Press(layout.holdX, layout.holdY);
         for (const int dx : {15, 30, 45, 30, 15, 0, -15, -30, -45, -30, -15, 0}) DragTo(layout.holdX + dx, layout.holdY);
-        const bool lost = WaitFor(what, kLoseSeconds, [&](const Picture& p) { return LoseOn(p); }).has_value();
+        auto lost = WaitFor(what, kLoseSeconds, [&](const Picture& p) { return LoseOn(p); });
         Release();
         return lost;
     }
@@ -811,7 +863,8 @@ TEST_F(EndToEndTest, APersonPlaysWinsLosesRetriesShopsMutesAndComesBack) {
     // Run through red, dragging to each side: caught, the lose page; the store keeps the level.
     Click(layout.play.box, "PLAY");
     ASSERT_TRUE(WaitFor("the play overlay of level 3", kPageSeconds, [&](const Picture& p) { return OverlayOn(p); }, 0.0));
-    ASSERT_TRUE(RunThroughRed("the lose page"));
+    const auto lostOnRed = RunThroughRed("the lose page");
+    ASSERT_TRUE(lostOnRed);
     prefs = Prefs();
     EXPECT_EQ(IntOf(prefs, Key::NextLevel, 1), kThirdLevel) << Dump(prefs);
     EXPECT_EQ(IntOf(prefs, Key::Coins, 0), coins - buy->price) << Dump(prefs);
@@ -837,6 +890,49 @@ TEST_F(EndToEndTest, APersonPlaysWinsLosesRetriesShopsMutesAndComesBack) {
             WaitFor("the menu after the replayed level", kPageSeconds, [&](const Picture& p) { return MenuOn(p); });
         }
     }
+
+    // Pause: the page comes over the level and nothing under it goes on, the clock above all,
+    // through the window's focus going and the click that brings it back, which neither runs nor
+    // resumes. RESUME counts down and play goes on from where it stood; MENU leaves the level for
+    // the main menu, the store as it was.
+    const auto beforePause = Prefs();
+    Click(layout.play.box, "PLAY");
+    ASSERT_TRUE(WaitFor("the play overlay before the pause", kPageSeconds, [&](const Picture& p) { return OverlayOn(p); }, 0.0));
+    Click(layout.pause.box, "PAUSE");
+    const auto paused = WaitFor("the pause page", kPageSeconds, [&](const Picture& p) { return PauseOn(p); });
+    ASSERT_TRUE(paused);
+    ASSERT_NO_FATAL_FAILURE(FocusAway());
+    ASSERT_NO_FATAL_FAILURE(ClickBack(layout.holdX, layout.holdY));
+    const auto stillPaused = WaitFor("the pause page after coming back", kPageSeconds,
+                                     [&](const Picture& p) { return PauseOn(p); }, kPausedSeconds);
+    ASSERT_TRUE(stillPaused);
+    EXPECT_LT(Mismatch(*paused, *stillPaused, layout.clock, White), 0.01) << "the clock went on under the pause page";
+    Click(layout.resume.box, "RESUME");
+    ASSERT_TRUE(WaitFor("play after the count", kPageSeconds, [&](const Picture& p) { return OverlayOn(p) && !PauseOn(p); }));
+    ExpectCourseInPlace(layout.runnerPlay[kThirdLevel], layout.trackPlay[kThirdLevel], buy->index, "the pause");
+    EXPECT_TRUE(WaitFor("the clock going again", kPageSeconds, [&](const Picture& p) {
+        return Mismatch(*stillPaused, p, layout.clock, White) > 0.01;
+    }, 0.0));
+    Click(layout.pause.box, "PAUSE again");
+    ASSERT_TRUE(WaitFor("the pause page again", kPageSeconds, [&](const Picture& p) { return PauseOn(p); }));
+    Click(layout.quit.box, "MENU");
+    ASSERT_TRUE(WaitFor("the menu after leaving the level", kPageSeconds, [&](const Picture& p) { return MenuOn(p); }));
+    EXPECT_EQ(Prefs(), beforePause);
+
+    // Stand still until the clock runs out: the board reads TIME UP in yellow, and the lose page
+    // gives the clock as the reason, not a move on red.
+    Click(layout.play.box, "PLAY");
+    ASSERT_TRUE(WaitFor("the play overlay before the time-up", kPageSeconds, [&](const Picture& p) { return OverlayOn(p); }, 0.0));
+    const Box board = layout.startBoard.at(kThirdLevel);
+    EXPECT_TRUE(WaitFor("the board reading TIME UP", kTimeUpSeconds, [&](const Picture& p) {
+        return p.Share(board, BoardYellow) * board.Width() * board.Height() >= kBoardPixels;
+    }, 0.0));
+    const auto timeUp = WaitFor("the lose page after the time-up", kPageSeconds, [&](const Picture& p) { return LoseOn(p); });
+    ASSERT_TRUE(timeUp);
+    EXPECT_GT(Mismatch(*lostOnRed, *timeUp, layout.loseReason, White), 0.01) << "the time-up gives a move on red as the reason";
+    EXPECT_EQ(Prefs(), beforePause);
+    Click(layout.retry.box, "RETRY");
+    ASSERT_TRUE(WaitFor("the menu after the time-up", kPageSeconds, [&](const Picture& p) { return MenuOn(p); }));
 
     // Restart the process: the same level, coins and skin, and the same store.
     prefs = Prefs();
