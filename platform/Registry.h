@@ -358,6 +358,7 @@ public:
              [member](const Component& s, Component& d, const CloneMap& m) {
                  FieldTraits<V>::Copy(static_cast<const T&>(s).*member, static_cast<T&>(d).*member, m);
              },
+             {},
              {}});
         return *this;
     }

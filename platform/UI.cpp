@@ -66,6 +66,7 @@ void RegisterUIComponents() {
                  dst.m_authoredAnchored = src.m_authoredAnchored;
                  dst.m_localAtRead = src.m_localAtRead;
              },
+             {},
              {}});
     SG_REGISTER_COMPONENT(Image, [](auto& t) {
         DescribeGraphic(t);
