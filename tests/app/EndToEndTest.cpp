@@ -856,7 +856,12 @@ TEST_F(EndToEndTest, APersonPlaysWinsLosesRetriesShopsMutesAndComesBack) {
     }));
     EXPECT_TRUE(muted);
     Click(layout.settingsButton.box, "the settings button (fold)");
-    EXPECT_TRUE(WaitFor("the settings folded", kPageSeconds, [&](const Picture& p) { return !Shows(p, layout.sound, 0.05); }));
+    // Folded: where the sound item was, the menu looks as it did before the settings opened (the
+    // icon's white glyph gone; its hue alone would not do, since the course's scenery behind it
+    // can share it).
+    EXPECT_TRUE(WaitFor("the settings folded", kPageSeconds, [&](const Picture& p) {
+        return Mismatch(*dressed, p, layout.sound.box, White) < 0.01;
+    }));
     stored["mute"] = "0";
     EXPECT_EQ(Prefs(), stored) << "the settings menu stored something else";
 
