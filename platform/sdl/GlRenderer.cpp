@@ -1082,6 +1082,10 @@ void GlRenderer::DrawMerged() {
 
 void GlRenderer::DrawCanvas(GameObject& obj) {
     if (!obj.ActiveInHierarchy()) return;
+    // Laid out before it is drawn: a rectangle follows its parent's lazily, when asked, and an
+    // image or text with nothing under it is asked by nothing else (pinned to a corner, it stayed
+    // where the window's first shape put it).
+    if (const RectTransform* rt = obj.GetComponent<RectTransform>()) rt->Sync();
     for (auto& c : obj.Components()) {
         if (!c->IsActiveAndEnabled()) continue;
         if (auto* image = dynamic_cast<Image*>(c.get())) {

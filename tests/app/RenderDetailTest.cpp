@@ -221,3 +221,44 @@ TEST_F(RenderDetailTest, AtEachWorldScaleThePictureIsWholeAndTheCanvasesCrisp) {
         EXPECT_EQ(changed, 0) << "pixels of the run sign " << sign << " changed";
     }
 }
+
+// A UI image pinned to a corner of its parent, with nothing under it, is drawn where that corner
+// is now: after the parent's rectangle grows (as a page does when the window is resized to
+// another shape) the image is drawn at the new corner, not where it was first laid out.
+TEST_F(RenderDetailTest, AnImagePinnedToACornerIsDrawnWhereTheCornerIsNow) {
+    Engine& engine = *s_rig->engine;
+    GameObject* hud = engine.Find("HUD");
+    ASSERT_TRUE(hud);
+    GameObject& panel = engine.CreateObject("Panel", hud);
+    auto* panelRect = panel.AddComponent<RectTransform>();
+    panelRect->sizeDelta = Vec2(400.f, 400.f);
+    GameObject& pin = engine.CreateObject("Pin", &panel);
+    auto* pinRect = pin.AddComponent<RectTransform>();
+    pinRect->anchorMin = pinRect->anchorMax = Vec2(1.f, 1.f);
+    pinRect->sizeDelta = Vec2(100.f, 100.f);
+    pinRect->AnchoredPosition(Vec2(-50.f, -50.f));
+    auto* image = pin.AddComponent<Image>();
+    image->color = Color(1.f, 0.f, 1.f, 1.f);
+    image->raycastTarget = false;
+    const auto magenta = [](Rgb c) { return c[0] > 240 && c[1] < 20 && c[2] > 240; };
+    // The bounding box of the pin's magenta in a picture.
+    const auto found = [&](const Picture& p) {
+        Box b{p.width, p.height, 0, 0};
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (magenta(p.At(x, y))) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+        return b;
+    };
+    const Box before = found(Draw("pinned-before"));
+    panelRect->sizeDelta = Vec2(800.f, 800.f);
+    const Box after = found(Draw("pinned-after"));
+    panel.SetActive(false);
+    Object::Destroy(&panel);
+
+    ASSERT_FALSE(before.Empty()) << "the pin is not drawn";
+    ASSERT_FALSE(after.Empty()) << "the pin is not drawn once its parent grew";
+    // The corner moved right and up by half the growth, 200 canvas units: the pin with it.
+    const float scale = hud->GetComponent<Canvas>()->ScaleFactor();
+    EXPECT_NEAR(after.x0 - before.x0, 200.f * scale, 2.f) << before << " then " << after;
+    EXPECT_NEAR(before.y0 - after.y0, 200.f * scale, 2.f) << before << " then " << after;
+}
