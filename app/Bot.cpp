@@ -7,22 +7,22 @@
 #include <cstdio>
 #include <limits>
 
-#include "contestants/Characters.h"
-#include "framework/menu/Page.h"
-#include "framework/menu/PageController.h"
-#include "level/Key.h"
-#include "level/LevelManager.h"
-#include "pages/LosePage.h"
-#include "pages/MenuPage.h"
-#include "pages/RewardFlight.h"
-#include "pages/WinPage.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/UI.h"
-#include "player/PlayerControlle.h"
-#include "player/PlayerMovment.h"
+#include "game/contestants/Characters.h"
+#include "game/framework/menu/Page.h"
+#include "game/framework/menu/PageController.h"
+#include "game/framework/data/Key.h"
+#include "game/level/LevelManager.h"
+#include "game/pages/LosePage.h"
+#include "game/pages/MenuPage.h"
+#include "game/pages/RewardFlight.h"
+#include "game/pages/WinPage.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/ui/UI.h"
+#include "game/player/PlayerControlle.h"
+#include "game/player/PlayerMovment.h"
 
 using namespace Platform;
 using KestrelCore::Menu::Page;

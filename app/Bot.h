@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/BotKind.h"
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
 
 namespace Platform {
 class Engine;

@@ -2,9 +2,9 @@
 // per-frame hooks, and sequences waiting on seconds.
 #include <benchmark/benchmark.h>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Registry.h"
 
 using namespace Platform;
 

@@ -23,15 +23,15 @@
 #include <string>
 
 #include "app/Bot.h"
-#include "contestants/CharactersManager.h"
-#include "level/GameController.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Prefs.h"
-#include "platform/Random.h"
-#include "platform/SceneData.h"
+#include "game/contestants/CharactersManager.h"
+#include "game/level/GameController.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/store/Prefs.h"
+#include "engine/core/Random.h"
+#include "engine/scene/SceneData.h"
 
 using namespace Platform;
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Animator.h"
+#include "engine/animation/Animator.h"
 
 using namespace Platform;
 

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/PhysicsWorld.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 
 using namespace Platform;
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "engine/core/Log.h"
+#include "engine/store/Prefs.h"
 
 using namespace Platform;
 

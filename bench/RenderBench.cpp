@@ -34,8 +34,8 @@
 #include <utility>
 
 #include "bench/RunningLevel.h"
-#include "platform/Rendering.h"
-#include "platform/sdl/Target.h"
+#include "engine/render/Rendering.h"
+#include "engine/sdl/Target.h"
 
 using namespace Platform;
 

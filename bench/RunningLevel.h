@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "contestants/Characters.h"
-#include "contestants/CharactersManager.h"
-#include "level/GameController.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/SceneData.h"
-#include "platform/sdl/GlRenderer.h"
-#include "platform/sdl/Window.h"
+#include "game/contestants/Characters.h"
+#include "game/contestants/CharactersManager.h"
+#include "game/level/GameController.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
+#include "engine/sdl/GlRenderer.h"
+#include "engine/sdl/Window.h"
 
 namespace LevelRig {
 

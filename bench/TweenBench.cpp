@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SceneData.h"
-#include "platform/Tween.h"
+#include "engine/animation/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
+#include "engine/animation/Tween.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

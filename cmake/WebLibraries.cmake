@@ -26,7 +26,7 @@ set(BULLET_LIBRARIES "${_p}/lib/libBulletDynamics.a" "${_p}/lib/libBulletCollisi
 
 # Exceptions as WebAssembly exceptions: the game throws and catches them (bad data, bad stores).
 add_compile_options(-fwasm-exceptions)
-# Its libc++ has coroutines only as the TS (platform/Coroutine.h), which clang 14 calls deprecated.
+# Its libc++ has coroutines only as the TS (engine/core/Coroutine.h), which clang 14 calls deprecated.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
 

@@ -1,7 +1,7 @@
 // Runs before the game's main: mounts the browser's storage (IndexedDB, in the records IDBFS
 // keeps) over the data folder and reads what it holds, holding main back until it has. The game
 // copies the folder out after every prefs write (Module.saveToStorage, called from
-// platform/sdl/Browser.cpp), and the page does it again when it is hidden or left.
+// engine/sdl/Browser.cpp), and the page does it again when it is hidden or left.
 //
 // What is stored is never written over with less: nothing is copied out before the start-up read
 // has finished and succeeded. A read that fails is tried again; when the storage cannot be read

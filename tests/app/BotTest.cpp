@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/Bot.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SceneData.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

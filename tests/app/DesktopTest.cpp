@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/SceneData.h"
-#include "platform/sdl/Desktop.h"
-#include "platform/sdl/Limiter.h"
-#include "platform/sdl/ResolutionScale.h"
-#include "platform/sdl/SdlAudio.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
+#include "engine/sdl/Desktop.h"
+#include "engine/sdl/Limiter.h"
+#include "engine/sdl/ResolutionScale.h"
+#include "engine/sdl/SdlAudio.h"
 
 using namespace Platform;
 

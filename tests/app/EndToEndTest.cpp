@@ -38,12 +38,12 @@
 #include "Pictures.h"
 #include "Replica.h"
 #include "VirtualDisplay.h"
-#include "economy/Item.h"
-#include "level/Key.h"
-#include "level/LevelManager.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/UI.h"
+#include "game/economy/Item.h"
+#include "game/framework/data/Key.h"
+#include "game/level/LevelManager.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UI.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Prefs.h"
+#include "engine/store/Prefs.h"
 #include "support/Shell.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "app/AssetsDir.h"
-#include "platform/sdl/Fonts.h"
+#include "engine/sdl/Fonts.h"
 
 namespace fs = std::filesystem;
 using namespace StopGo;

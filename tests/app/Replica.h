@@ -13,16 +13,16 @@
 
 #include "Pictures.h"
 #include "app/Bot.h"
-#include "level/Key.h"
-#include "level/LevelManager.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/Random.h"
-#include "platform/Rendering.h"
-#include "platform/SceneData.h"
-#include "platform/UI.h"
+#include "game/framework/data/Key.h"
+#include "game/level/LevelManager.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/core/Log.h"
+#include "engine/store/Prefs.h"
+#include "engine/core/Random.h"
+#include "engine/render/Rendering.h"
+#include "engine/scene/SceneData.h"
+#include "engine/ui/UI.h"
 
 namespace Pictures {
 

@@ -1,7 +1,7 @@
 // Sprites decoded ahead on worker threads: the same pixels as the image loader gave before, every
 // prefetched file handed over once, whichever thread gets to it first, and a decoder that can be
 // dropped with its work unfinished.
-#include "platform/sdl/SpriteDecoder.h"
+#include "engine/sdl/SpriteDecoder.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Prefs.h"
+#include "engine/store/Prefs.h"
 
 namespace fs = std::filesystem;
 

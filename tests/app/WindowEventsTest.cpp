@@ -12,12 +12,12 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
-#include "platform/UI.h"
-#include "platform/sdl/Window.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Registry.h"
+#include "engine/ui/UI.h"
+#include "engine/sdl/Window.h"
 
 using namespace Platform;
 

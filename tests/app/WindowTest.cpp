@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Pictures.h"
-#include "platform/sdl/Meshes.h"
+#include "engine/sdl/Meshes.h"
 
 namespace fs = std::filesystem;
 using namespace Platform;

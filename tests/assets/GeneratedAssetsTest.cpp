@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
+#include "engine/audio/Audio.h"
 
 namespace fs = std::filesystem;
 

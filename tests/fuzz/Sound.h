@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Audio.h"
+#include "engine/audio/Audio.h"
 
 template <class Parse>
 int FuzzSound(const uint8_t* data, size_t size, Parse parse) {

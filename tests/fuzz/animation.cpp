@@ -5,10 +5,10 @@
 #include <string>
 
 #include "Fuzz.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SceneData.h"
+#include "engine/animation/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
 
 namespace {
 const char* kScene = R"({"objects":[{"name":"Runner","children":[{"name":"Hips","children":[{"name":"Leg"}]}]}]})";

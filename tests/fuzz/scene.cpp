@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Fuzz.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SceneData.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
 
 namespace {
 const char* kTemplate = R"({"name":"Bullet","tag":"bullet","children":[{"name":"Tip","position":[0,0,1]}],

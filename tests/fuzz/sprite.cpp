@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "Fuzz.h"
-#include "platform/sdl/SpriteDecoder.h"
+#include "engine/sdl/SpriteDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Platform::SpriteDecoder::Image image =

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Graphics.h"
-#include "platform/Registry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Graphics.h"
+#include "engine/scene/Registry.h"
 
 void Spinner::Update() {
     const float step = degreesPerSecond * Platform::Time::DeltaTime();

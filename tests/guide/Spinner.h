@@ -1,7 +1,7 @@
 // tests/guide/Spinner.h
 #pragma once
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 
 namespace Platform {
 class Text;

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "guide/Spinner.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Graphics.h"
-#include "platform/SceneData.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Graphics.h"
+#include "engine/scene/SceneData.h"
 
 namespace {
 

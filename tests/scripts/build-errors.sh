@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 tar -C "$root" --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$copy" -xf -
-echo 'int broken = ;' >>"$copy/level/LevelManager.cpp"
+echo 'int broken = ;' >>"$copy/game/level/LevelManager.cpp"
 
 status=0
 SG_BUILD_TYPE=RelWithDebInfo "$copy/scripts/play" --version >"$copy/out.txt" 2>&1 || status=$?
@@ -18,6 +18,6 @@ fail() {
   exit 1
 }
 [ "$status" != 0 ] || fail "scripts/play succeeded with a broken source file"
-grep -q 'LevelManager.cpp.*error' "$copy/out.txt" || fail "the compiler's error naming level/LevelManager.cpp is not shown"
+grep -q 'LevelManager.cpp.*error' "$copy/out.txt" || fail "the compiler's error naming game/level/LevelManager.cpp is not shown"
 grep -q 'int broken = ;' "$copy/out.txt" || fail "the broken line is not shown"
 echo "build-errors: the compile error reached the terminal (exit $status)"

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export CCACHE_DIR="$work/cache"
-object=CMakeFiles/sg_platform.dir/platform/Random.cpp.o
+object=CMakeFiles/sg_engine.dir/engine/core/Random.cpp.o
 for clone in one two; do
   mkdir "$work/$clone"
   tar -C "$root" --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work/$clone" -xf -

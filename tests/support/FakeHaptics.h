@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Haptics.h"
+#include "engine/input/Haptics.h"
 
 struct FakeHaptics {
     struct Device : Platform::HapticsDevice {

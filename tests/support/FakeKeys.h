@@ -1,7 +1,7 @@
 #pragma once
 // Keys set by a test, as a window's key events leave them between two frames: what is held stays
 // until changed, the presses are told once.
-#include "platform/Input.h"
+#include "engine/input/Input.h"
 
 struct FakeKeys : Platform::KeySource {
     Platform::KeyState next;

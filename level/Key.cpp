@@ -1,6 +1,0 @@
-#include "level/Key.h"
-
-const std::string Key::Coins{"coins"};
-const std::string Key::NextLevel{"nextLevel"};
-const std::string Key::LevelUI{"levelUi"};
-const std::string Key::CurrentSkin{"currentSkin"};
