@@ -1,6 +1,6 @@
 #include "game/dressing/LightSignal.h"
 
-#include "game/hazards/HazardSound.h"
+#include "game/level/GameController.h"
 #include "game/level/LevelManager.h"
 #include "game/player/PlayerControlle.h"
 #include "engine/core/Engine.h"
@@ -64,7 +64,7 @@ void LightSignal::LateUpdate() {
     // Every flip is heard, also once the player's runner is out, until a result page shows.
     const Transform* holder = light ? light->boardHolder.GetTransform() : nullptr;
     const bool shrunk = holder && holder->LocalScale().y < 0.999f;
-    if (shrunk && !m_Shrunk && HazardSound::LevelInPlay())
+    if (shrunk && !m_Shrunk && GameController::LevelInPlay())
         if (AudioSource* flip = flipSound.Get()) {
             flip->Volume(flipVolume * HazardShare());
             flip->Play();

@@ -24,4 +24,6 @@ SG_REGISTER_COMPONENT(ScaleAnimation, [](auto& t) {
     t.Field("ease", &ScaleAnimation::ease);
     t.Field("loopType", &ScaleAnimation::loopType);
     t.Field("reset", &ScaleAnimation::reset);
+    // Bound to an event that starts the animation (the clock's end starts its pulse).
+    t.Op("Enabled", static_cast<void (Component::*)(bool)>(&Component::Enabled));
 });

@@ -20,9 +20,6 @@ public:
     float nearDistance = 0.f;
     float farDistance = 0.f;
 
-    // Whether the level is in play: its light cycle runs (or its clock has just run out), neither
-    // result page is up and time runs.
-    static bool LevelInPlay();
     // The share of its volume a voice of this distance from the runner keeps.
     float Falloff(float distance) const;
 

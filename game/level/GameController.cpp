@@ -14,6 +14,7 @@
 #include "game/timers/Timer.h"
 
 using namespace Platform;
+using KestrelCore::Menu::Page;
 using KestrelCore::Menu::PageController;
 using KestrelCore::Menu::PageType;
 
@@ -29,25 +30,29 @@ constexpr int kRewardUpperExcluded = 324;
 bool InBuild(int level, int sceneCount) { return level >= 1 && level <= sceneCount - 1; }
 }  // namespace
 
-int GameController::StoredNextLevel() {
-    const int stored = Prefs::GetInt(Key::NextLevel, 1);
-    const int sceneCount = SceneManager::SceneCountInBuildSettings();
-    if (InBuild(stored, sceneCount)) return stored;
-    // A store written by a build with more levels, or edited: play from the first level rather than
-    // wait for a scene that does not exist. The stored value is left for the next win to replace.
-    Log::Warning("stored \"" + Key::NextLevel + "\" " + std::to_string(stored) + " is not a level of this build (1 to " +
-                 std::to_string(sceneCount - 1) + "); playing level 1");
-    return 1;
-}
-
 void GameController::Awake() {
     // A level scene replacing another finds the old controller gone and takes the slot; a second
     // controller in the same scene leaves the registered one alone.
     if (!instance) instance = Ref<GameController>(this);
+    if (instance.Get() != this) return;
+    // The registered controller hears its runner's finish (the win) and a bullet knocking the runner
+    // out while in play (a loss).
+    if (PlayerControlle* runner = player.Get()) {
+        m_FinishedListener = runner->finished.Add([self = Ref<GameController>(this)] {
+            if (self) self->PlayerWin();
+        });
+        m_KnockedOutListener = runner->knockedOut.Add([self = Ref<GameController>(this)] {
+            if (self) self->OnPlayerLose();
+        });
+    }
 }
 
 void GameController::OnDestroy() {
     if (instance.Get() == this) instance.Reset();
+    if (PlayerControlle* runner = player.Get()) {
+        runner->finished.Remove(m_FinishedListener);
+        runner->knockedOut.Remove(m_KnockedOutListener);
+    }
 }
 
 void GameController::Start() {
@@ -128,6 +133,24 @@ Sequence GameController::OnPlayerWin() {
     StoreWin();
     co_await WaitSeconds{1.f};
     if (pageController) pageController->TurnPageOff(PageType::PlayPage, PageType::WiningPage, false);
+}
+
+bool GameController::LevelInPlay() {
+    // A game held still (time scale 0) is not in play either: nothing on the course moves.
+    if (Time::TimeScale() <= 0.f) return false;
+    const GameController* game = GameController::instance.Get();
+    const LevelManager* light = game ? game->levelManger.Get() : nullptr;
+    // The cycle runs from the play button on; once the clock has run out it stands, but the shots
+    // of the time-up still belong to the level.
+    const Timer* clock = game ? game->timer.Get() : nullptr;
+    if (!(light && light->Active()) && !(clock && clock->countdownOver)) return false;
+    // A result page counts from the moment it starts to come on, not once its entrance has ended.
+    if (const PageController* pages = PageController::instance.Get())
+        for (const Ref<Page>& ref : pages->pages)
+            if (const Page* page = ref.Get(); page && page->gameObject().ActiveInHierarchy() &&
+                                              (page->type == PageType::LosePage || page->type == PageType::WiningPage))
+                return false;
+    return true;
 }
 
 SG_REGISTER_COMPONENT(GameController, [](auto& t) {

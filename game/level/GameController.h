@@ -43,6 +43,9 @@ private:
     std::optional<int> m_Reward;
     // Set by the level's first win: one level played gives one win, whatever reports it again.
     bool m_Won = false;
+    // The registered controller's listeners on its runner's finish and knock-out (0: none).
+    int m_FinishedListener = 0;
+    int m_KnockedOutListener = 0;
 
 public:
     // Level number shown to the player: one more with every win, never wraps.
@@ -50,24 +53,27 @@ public:
 
     // Build index of the level being played, and after a win of the one to play next.
     int NextLevel() const { return m_NextLevel; }
-    // The stored "nextLevel", or 1 (with a warning) when it is not a level of this build.
-    static int StoredNextLevel();
     // The coin reward of the last win, stored with its counters, for the win page to show; once.
     bool TakeReward(int& reward);
 
     // Starts the level (the main menu page's play button).
     void StartTheGame();
-    // Reports a loss (the light cycle catching the runner; the clock's end callback).
+    // Reports a loss (the light cycle catching the runner; the clock's end callback; a bullet
+    // knocking out the runner in play).
     void OnPlayerLose();
-    // Reports a win (the runner at the finish line; the play page's skip button). Only the first
+    // Reports a win (the runner's finish; the play page's skip button). Only the first
     // win of a level counts; later ones are ignored.
     void PlayerWin();
+    // Whether the registered controller's level is in play: its light cycle runs (or its clock has
+    // just run out), neither result page is up and time runs. The course's sounds ask it.
+    static bool LevelInPlay();
     // Whether this level has been won (its win page is on its way).
     bool Won() const { return m_Won; }
 
     void Awake() override;
     void Start() override;
-    // Empties the slot, so that a later scene (or engine) never finds a stale controller there.
+    // Empties the slot, so that a later scene (or engine) never finds a stale controller there, and
+    // stops listening to the runner.
     void OnDestroy() override;
 
 private:

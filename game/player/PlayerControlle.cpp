@@ -1,6 +1,5 @@
 #include "game/player/PlayerControlle.h"
 
-#include "game/level/GameController.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
@@ -61,7 +60,7 @@ void PlayerControlle::End() {
     if (m) m->Enabled(false);
     m_Active = false;
     m_OutOfPlay = true;
-    if (GameController* gc = GameController::instance.Get()) gc->PlayerWin();
+    finished.Invoke();
 }
 
 Sequence PlayerControlle::ObstacleHit() {
@@ -106,8 +105,7 @@ void PlayerControlle::OnCollisionEnter(const Collision& collision) {
     if (o.CompareTag("bullet")) {
         // A bullet meant for a caught runner finds it out of play already. One that strays into a
         // runner still in the level (a shot at a contestant) loses the level as a catch does.
-        if (!m_OutOfPlay)
-            if (GameController* gc = GameController::instance.Get()) gc->OnPlayerLose();
+        if (!m_OutOfPlay) knockedOut.Invoke();
         Lose();
     }
     if (o.CompareTag("obstacle") && !m_OutOfPlay) StartSequence(ObstacleHit());

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "game/dressing/ScaleAnimation.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -68,7 +67,6 @@ void Timer::FixedUpdate() {
     if (countdownOver) return;
     countdownOver = true;
     Log::Info("Countdown has finished running...");
-    if (ScaleAnimation* pulse = holder.Get()) pulse->Enabled(true);
     if (AudioSource* sound = buzzer.Get()) sound->Play();
     onCountdownEnd.Invoke();
     // A copy runs, so a callback that sets a new end callback does not destroy itself mid-call.
@@ -152,7 +150,6 @@ SG_REGISTER_COMPONENT(Timer, [](auto& t) {
     t.Field("countdownFormatting", &Timer::countdownFormatting);
     t.Field("showMilliseconds", &Timer::showMilliseconds);
     t.Field("countdownTime", &Timer::countdownTime);
-    t.Field("holder", &Timer::holder);
     t.Field("countdownText", &Timer::countdownText);
     t.Field("fill", &Timer::fill);
     t.Field("color", &Timer::color);

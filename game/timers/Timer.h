@@ -1,7 +1,8 @@
 #pragma once
 // The level's countdown clock: counts its time down in the physics steps, shows what is left as
 // text, fills an image with the elapsed share (coloured from a gradient), and once the time is up
-// writes a log line, starts the clock's pulsing scale animation and calls its end callback, once.
+// writes a log line and calls its end event and end callback, once (the scene binds the clock's
+// pulsing scale animation to the end event).
 // Its last seconds are a warning: the digits turn their warning colour, and at every whole second
 // left they tick and pulse; the end sounds the buzzer and calls what the scene binds to it.
 #include <functional>
@@ -13,7 +14,6 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
-class ScaleAnimation;
 namespace Platform {
 class AudioSource;
 }
@@ -32,7 +32,6 @@ public:
     CountdownFormatting countdownFormatting = CountdownFormatting::MinutesSeconds;
     bool showMilliseconds = true;         // the text ends with a field of hundredths
     double countdownTime = 600.0;         // seconds counted down
-    Platform::Ref<ScaleAnimation> holder;  // pulses the clock once the time is up; disabled until then
     Platform::Ref<Platform::Text> countdownText;
     Platform::Ref<Platform::Image> fill;   // fill amount: elapsed share; colour from `color`
     Platform::Gradient color;              // read at the fill amount (0 at the start, 1 at the end)
@@ -42,7 +41,8 @@ public:
     Platform::Color warningColor{1.f, 0.29f, 0.29f, 1.f};
     Platform::Ref<Platform::AudioSource> tick;
     Platform::Ref<Platform::AudioSource> buzzer;  // played when the time is up
-    // Calls bound in scene data, made when the time is up, before the end callback.
+    // Calls bound in scene data, made when the time is up, before the end callback: the clock's
+    // pulse (enabling its scale animation), the light cycle's time-up.
     Platform::Event onCountdownEnd;
 
     // ---- state ---------------------------------------------------------------------------

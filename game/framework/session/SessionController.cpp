@@ -1,6 +1,5 @@
 #include "game/framework/session/SessionController.h"
 
-#include "game/level/GameController.h"
 #include "game/framework/data/Key.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -20,7 +19,7 @@ SceneController* SessionController::scene() {
     return m_scene.Get();
 }
 
-void SessionController::InitializeGame(GameController* _game) { m_Game = _game; }
+void SessionController::InitializeGame(Platform::Ref<GameController> _game) { m_Game = _game; }
 
 void SessionController::UnPause() { m_IsPaused = false; }
 
@@ -39,7 +38,7 @@ void SessionController::Start() {
 void SessionController::StartSession() {
     m_SessionStartTime = Platform::Application::UtcNow();
     if (SceneController* controller = scene()) {
-        controller->Load(GameController::StoredNextLevel(), Menu::PageType::Loading, false);
+        controller->Load(StoredNextLevel(), Menu::PageType::Loading, false);
         // Written as soon as the load has been started, not when it has finished.
         Platform::Log::Info("Loaded");
     }

@@ -24,7 +24,8 @@ public:
     // Average frames per second since the application started; frozen once focus has been lost.
     float fps() const { return m_FPS; }
 
-    void InitializeGame(GameController* _game);
+    // Nothing in this game calls it; a handle, so the session needs nothing of the level's code.
+    void InitializeGame(Platform::Ref<GameController> _game);
     void UnPause();
 
     void Start() override;

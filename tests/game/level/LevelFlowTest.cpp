@@ -369,7 +369,7 @@ TEST_F(LevelFlow, ClockRunningOutLoses) {
     EXPECT_NEAR(over - t0, 2.0, 3 * kTol);
     EXPECT_TRUE(Limp());
     EXPECT_FALSE(Runner()->Active());
-    EXPECT_TRUE(gc->timer->holder->Enabled()) << "the clock pulses";
+    EXPECT_TRUE(gc->timer->gameObject().GetComponent<ScaleAnimation>()->Enabled()) << "the clock pulses";
     const double lose = RunUntil([&] { return PageActive("Lose"); }, 2.5);
     EXPECT_NEAR(lose - over, 2.0, kTol);
     EXPECT_TRUE(bulletsSeen.empty()) << "no shot at a loss on time";

@@ -94,7 +94,7 @@ TEST_F(PlayerControlleTest, ObstacleKnocksDownForTwoSecondsAndStepsBack) {
 TEST_F(PlayerControlleTest, ALossWhileKnockedDownKeepsTheRunnerDown) {
     Load(Box("Obstacle", "obstacle", 4, false, 3.f) + Box("Finish", "LevelEnd", -8, true, 20.f) +
          R"(,{"name":"Clock","components":[{"type":"Timer","fields":{}}]},
-            {"name":"Game","components":[{"type":"GameController","fields":{"timer":"Clock"}}]})");
+            {"name":"Game","components":[{"type":"GameController","fields":{"timer":"Clock","player":"Runner"}}]})");
     StartRunning();
     RunUntil([&] { return Limp(); });
     const Vec3 down = Pos();
@@ -131,7 +131,7 @@ TEST_F(PlayerControlleTest, FinishLineStopsTurnsDancesAndWidensTheView) {
     // A game controller to hear the win (with the clock it pauses).
     Load(Box("Finish", "LevelEnd", 4, true, 20.f) +
          R"(,{"name":"Clock","components":[{"type":"Timer","fields":{}}]},
-            {"name":"Game","components":[{"type":"GameController","fields":{"timer":"Clock"}}]})");
+            {"name":"Game","components":[{"type":"GameController","fields":{"timer":"Clock","player":"Runner"}}]})");
     Camera* cam = Camera::Main();
     ASSERT_NE(cam, nullptr);
     StartRunning();
