@@ -10,11 +10,14 @@
 #include <future>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "app/AssetsDir.h"
 #include "app/Bot.h"
 #include "app/CommandLine.h"
+#include "app/OutcomeWatcher.h"
+#include "app/Recording.h"
 #include "engine/store/Analytics.h"
 #include "engine/store/DataDir.h"
 #include "engine/core/Engine.h"
@@ -22,6 +25,7 @@
 #include "engine/store/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Threads.h"
+#include "engine/input/RunRecording.h"
 #include "engine/scene/SceneData.h"
 #include "engine/sdl/Desktop.h"
 
@@ -103,10 +107,11 @@ long ScreenshotFrames(const CommandLine& cl) {
 }
 
 // A bot's line after each level, on stdout at once so that a watcher sees the levels as they end.
-void PrintOutcome(const LevelOutcome& outcome) {
-    std::fputs((FormatOutcome(outcome) + "\n").c_str(), stdout);
+void PrintOutcomeText(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
+void PrintOutcome(const LevelOutcome& outcome) { PrintOutcomeText(FormatOutcome(outcome)); }
 
 // The exit status of a run a bot played: a bot stuck on a screen is a runtime error.
 int BotStatus(const Bot* bot) {
@@ -143,13 +148,43 @@ void PrintFrameTimes(const FrameTimes& frames) {
     std::fflush(stdout);
 }
 
+// --assets, else the copy installed beside the binary (either layout), else the build tree's.
+std::filesystem::path GameAssets(const CommandLine& cl) {
+    return FindAssets(cl.assets, AssetsCandidates(RunningExecutable(),
+                                                  {{"bin", SG_INSTALLED_ASSETS}, {"games", SG_INSTALLED_GAMES_ASSETS}},
+                                                  SG_DEFAULT_ASSETS));
+}
+
+// With --record: the run's recording, written when the run ends, also when it ends in an error
+// (then with a warning if it cannot be written, the error being the one to report).
+class RecordingFile {
+public:
+    RecordingFile(std::unique_ptr<RunRecorder> recorder, std::filesystem::path file)
+        : m_recorder(std::move(recorder)), m_file(std::move(file)) {}
+    ~RecordingFile() {
+        if (!m_recorder || m_saved) return;
+        try {
+            Save();
+        } catch (const std::exception& e) {
+            Log::Warning(e.what());
+        }
+    }
+    void Save() {
+        if (!m_recorder || m_saved) return;
+        m_saved = true;
+        SaveRecording(m_recorder->Finish(), m_file);
+    }
+
+private:
+    std::unique_ptr<RunRecorder> m_recorder;
+    std::filesystem::path m_file;
+    bool m_saved = false;
+};
+
 int RunGame(const CommandLine& cl, StartTimings& timings) {
     if (cl.logFile) Log::AddSink(Log::FileSink(*cl.logFile));
 
-    // --assets, else the copy installed beside the binary (either layout), else the build tree's.
-    const std::filesystem::path assets = FindAssets(
-        cl.assets, AssetsCandidates(RunningExecutable(), {{"bin", SG_INSTALLED_ASSETS}, {"games", SG_INSTALLED_GAMES_ASSETS}},
-                                    SG_DEFAULT_ASSETS));
+    const std::filesystem::path assets = GameAssets(cl);
     auto library = SceneLibrary::Open(assets);
 
     const std::filesystem::path dataDir = ResolveDataDir(cl.dataDir);
@@ -227,6 +262,15 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     engine.SetAnalytics(std::make_unique<Analytics>(dataDir / std::string(Analytics::FileName)));
     if (cl.seed) Random::Seed(*cl.seed);
     if (desktop) desktop->Install(engine, /*realTime=*/!cl.screenshot);
+    // Recorded from before the first scene loads: its real-time delays run on the recording's clock.
+    std::unique_ptr<RunRecorder> recorder;
+    if (cl.record) {
+        const uint64_t seed = cl.seed.value_or(Random::kDefaultSeed);
+        Random::Seed(seed);
+        recorder = std::make_unique<RunRecorder>(engine, RunHeaderFor(engine, *library, seed, desktop && !cl.screenshot));
+        recorder->poseChecksum = RunnerPoseChecksum;
+    }
+    RecordingFile recording(std::move(recorder), cl.record.value_or(""));
     engine.drawDebugShapes = cl.debugDraw;
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
@@ -244,6 +288,7 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
         if (!desktop->Screenshot(engine, ScreenshotFrames(cl), *cl.screenshot, reason, FrameSeconds(cl)))
             throw std::runtime_error("cannot save the screenshot '" + *cl.screenshot + "': " + reason);
         engine.Quit();
+        recording.Save();
         return BotStatus(bot);
     }
     if (desktop) {
@@ -256,13 +301,86 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
         if (cl.timings) PrintFrameTimes(desktop->Frames());
         if (placed && !desktop->Window().Hidden()) SaveWindowPlacement(placementFile, desktop->Window().Placement());
         engine.Quit();
+        recording.Save();
         return BotStatus(bot);
     }
     std::function<void()> firstFrame;
     if (cl.timings) firstFrame = [&timings] { timings.FirstFrame(); };
     if (noDisplay) RunOneHeadlessLevel(engine, cl, firstFrame);
     else RunHeadless(engine, cl, -1, firstFrame);
+    recording.Save();
     return BotStatus(bot);
+}
+
+// --replay: the recorded run again, headless or in a window, on a copy of its prefs in memory.
+int RunReplay(const CommandLine& cl) {
+    if (cl.logFile) Log::AddSink(Log::FileSink(*cl.logFile));
+    const std::filesystem::path assets = GameAssets(cl);
+    auto library = SceneLibrary::Open(assets);
+    library->CheckAll();
+    RunPlayer player(LoadRecording(*cl.replay, *library));
+    const RunRecording& rec = player.Recording();
+
+    struct Session {
+        std::unique_ptr<Desktop> desktop;
+        Engine engine;
+    } session;
+    Engine& engine = session.engine;
+    std::unique_ptr<Desktop>& desktop = session.desktop;
+    if (cl.window) {
+        WindowConfig config;
+        config.icon = assets / "sprites" / "icon_app.png";
+        if (!rec.frames.empty()) {
+            // The recorded screen, in window units.
+            const RecordedFrame& first = rec.frames.front();
+            config.width = std::max(1, static_cast<int>(std::lround(first.screenWidth / first.pixelsPerPoint)));
+            config.height = std::max(1, static_cast<int>(std::lround(first.screenHeight / first.pixelsPerPoint)));
+        }
+        std::string reason;
+        desktop = Desktop::Open(config, assets, reason);
+        if (!desktop) throw std::runtime_error("cannot show the replay in a window: " + reason);
+        desktop->Install(engine, /*realTime=*/true);
+    }
+    RestorePrefs(rec.header, engine);
+    Random::Seed(rec.header.seed);
+    player.Install(engine);
+    player.poseChecksum = RunnerPoseChecksum;
+    engine.SetSceneLibrary(library);
+    engine.LoadSceneNow(0);
+    OutcomeWatcher& watcher = OutcomeWatcher::Attach(engine, PrintOutcome);
+
+    long framesLeft = cl.frames ? *cl.frames : -1;
+    double secondsLeft = cl.simSeconds ? *cl.simSeconds : -1.0;
+    double delta = 0.0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point due = Clock::now();
+    while (framesLeft != 0 && !engine.QuitRequested() && player.Next(engine, delta)) {
+        if (desktop) {
+            // Another window's doings are not the recording's: the focus stays as recorded.
+            desktop->Window().PumpEvents(engine, /*followFocus=*/false);
+            if (desktop->Window().QuitReceived()) break;
+        }
+        engine.Frame(delta);
+        if (desktop) {
+            desktop->Window().Swap();
+            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delta));
+            std::this_thread::sleep_until(due);
+        }
+        if (framesLeft > 0) --framesLeft;
+        if (secondsLeft >= 0.0 && (secondsLeft -= delta) <= 1e-9) break;
+    }
+    if (player.FramesPlayed() == rec.frames.size()) player.CheckEnd();
+    if (const std::string left = watcher.Unfinished(); !left.empty()) PrintOutcomeText(left);
+    engine.Quit();
+    if (cl.verify) {
+        if (const auto& m = player.FirstMismatch()) {
+            char line[200];
+            std::snprintf(line, sizeof line, "frame %llu (%.3f s): the runner's pose is not the one the recording noted",
+                          static_cast<unsigned long long>(m->frame), m->seconds);
+            throw std::runtime_error(*cl.replay + ": " + line);
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -281,7 +399,7 @@ int RunApp(int argc, char** argv) {
             case CommandLine::Command::Help: std::fputs(UsageText(), stdout); return 0;
             case CommandLine::Command::Version: std::puts(VersionText().c_str()); return 0;
             case CommandLine::Command::Prefs: return RunPrefs(cl);
-            case CommandLine::Command::Play: return RunGame(cl, timings);
+            case CommandLine::Command::Play: return cl.replay ? RunReplay(cl) : RunGame(cl, timings);
         }
     } catch (const PrefsError& e) {
         std::fprintf(stderr, "stopgo: %s\n", e.what());

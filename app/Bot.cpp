@@ -1,12 +1,11 @@
 #include "app/Bot.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "app/PageReading.h"
 #include "game/contestants/Characters.h"
 #include "game/framework/menu/Page.h"
 #include "game/framework/menu/PageController.h"
@@ -78,25 +77,6 @@ const std::string kGreen = "GREEN LIGHT";
 bool IsMenuPage(Component* c) { return dynamic_cast<MenuPage*>(c) != nullptr; }
 bool IsWinPage(Component* c) { return dynamic_cast<WinPage*>(c) != nullptr; }
 bool IsLosePage(Component* c) { return dynamic_cast<LosePage*>(c) != nullptr; }
-
-// The last whole number in a text ("LEVEL 12" -> 12), or false when it holds none.
-bool LastNumber(const std::string& text, int& out) {
-    size_t end = text.size();
-    while (end > 0 && !std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
-    if (end == 0) return false;
-    size_t begin = end;
-    while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
-    return std::from_chars(text.data() + begin, text.data() + end, out).ec == std::errc();
-}
-
-bool Showing(const Component* page) { return page && page->gameObject().ActiveInHierarchy(); }
-
-// On, and no transition running.
-bool Settled(const Page* page) {
-    if (!page || !page->isOn() || !page->gameObject().ActiveInHierarchy()) return false;
-    const auto& target = page->targetState();
-    return !target || (*target != Page::FLAG_ON && *target != Page::FLAG_OFF);
-}
 
 // The runner's x once it has gone `ahead` forward on its way from `x` to `lane`, which it reaches
 // after `reach`.
@@ -319,18 +299,6 @@ void Bot::FindLevel() {
     m_levelFound = engine.ActiveScene().buildIndex >= 1;
 }
 
-bool Bot::PagesSettled() const {
-    const PageController* pages = PageController::instance.Get();
-    if (!pages) return true;
-    for (const auto& ref : pages->pages) {
-        const Page* p = ref.Get();
-        if (!p || !p->gameObject().ActiveInHierarchy()) continue;
-        const auto& target = p->targetState();
-        if (target && (*target == Page::FLAG_ON || *target == Page::FLAG_OFF)) return false;
-    }
-    return true;
-}
-
 bool Bot::MenuReady() {
     Engine& engine = Engine::Current();
     // The first scene only holds the screens; the menu counts once a level stands behind it.
@@ -338,12 +306,7 @@ bool Bot::MenuReady() {
     return Settled(m_menu.Get()) && PagesSettled();
 }
 
-bool Bot::GameStarted() const {
-    const MenuPage* menu = m_menu.Get();
-    if (!menu || !menu->gameObject().ActiveInHierarchy()) return true;
-    const auto& target = menu->targetState();
-    return (target && *target == Page::FLAG_OFF) || !menu->isOn();
-}
+bool Bot::GameStarted() const { return MenuLeft(m_menu.Get()); }
 
 void Bot::GatherButtons() {
     m_buttons.clear();

@@ -89,7 +89,6 @@ private:
     void Fail(const std::string& why);
 
     // Screens.
-    bool PagesSettled() const;
     bool MenuReady();
     bool GameStarted() const;
     // The centre of the live, interactable button whose click calls `op` on a component accepted

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #ifndef SG_VERSION
 #define SG_VERSION ""
@@ -72,7 +73,9 @@ const char* UsageText() {
     return "usage: stopgo [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--log FILE]\n"
            "              [--frames N | --sim-seconds S] [--frame-seconds S] [--screenshot FILE]\n"
            "              [--bot win|reckless|straight|idle [--levels K]] [--debug-draw]\n"
-           "              [--timings] [--window-size WxH]\n"
+           "              [--timings] [--window-size WxH] [--record FILE]\n"
+           "       stopgo --replay FILE [--verify] [--window] [--assets DIR] [--log FILE]\n"
+           "              [--frames N | --sim-seconds S]\n"
            "       stopgo prefs [--data-dir DIR] [--repair]\n"
            "       stopgo --help | --version\n"
            "\n"
@@ -106,6 +109,15 @@ const char* UsageText() {
            "                    K over 16.7 ms\"\n"
            "  --window-size WxH the window's size in pixels, each side 100 to 16384 (default: where it\n"
            "                    was left, or 540x960; a screenshot's is always 540x960 without it)\n"
+           "  --record FILE     write the run's recording to FILE when the game ends: the start (build,\n"
+           "                    scenes, seed, stored prefs) and every frame's length and input\n"
+           "                    (docs/replay-format.md)\n"
+           "  --replay FILE     play a recording back headless, on a copy of the prefs it started\n"
+           "                    from (the player's store is never touched), printing a line for each\n"
+           "                    level as the bots do\n"
+           "  --verify          with --replay: exit 1 naming the first frame after which the runner's\n"
+           "                    pose is not the one the recording noted (once a second)\n"
+           "  --window          with --replay: play it back in a window, in real time\n"
            "  prefs             print every stored key as key=value, sorted by key\n"
            "  prefs --repair    move a damaged prefs store aside (nothing is deleted) and start a fresh one\n"
            "  --help            print this text\n"
@@ -181,6 +193,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             for (int side : {*cl.windowWidth, *cl.windowHeight})
                 if (side < kSmallestSide || side > kLargestSide)
                     throw UsageError{"option --window-size: '" + text + "' is out of range (each side 100 to 16384)"};
+        } else if (a == "--record") {
+            cl.record = value(a);
+            if (cl.record->empty()) throw UsageError{"option --record needs a file name"};
+        } else if (a == "--replay") {
+            cl.replay = value(a);
+            if (cl.replay->empty()) throw UsageError{"option --replay needs a file name"};
+        } else if (a == "--verify") {
+            cl.verify = true;
+        } else if (a == "--window") {
+            cl.window = true;
         } else if (a == "--levels") {
             cl.levels = ParseWhole<int>(a, value(a), 1);
         } else {
@@ -189,6 +211,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (cl.frames && cl.simSeconds) throw UsageError{"--frames and --sim-seconds cannot be used together"};
     if (cl.levels && !cl.bot) throw UsageError{"--levels needs --bot"};
+    if (cl.verify && !cl.replay) throw UsageError{"--verify needs --replay"};
+    if (cl.window && !cl.replay) throw UsageError{"--window needs --replay (a plain start plays in a window)"};
+    if (cl.replay) {
+        // What the recording itself decides, or what would write somewhere.
+        const std::pair<bool, const char*> fixed[] = {
+            {cl.bot.has_value(), "--bot"},           {cl.seed.has_value(), "--seed"},
+            {cl.frameSeconds.has_value(), "--frame-seconds"}, {cl.record.has_value(), "--record"},
+            {cl.dataDir.has_value(), "--data-dir"},  {cl.screenshot.has_value(), "--screenshot"},
+            {cl.headless, "--headless"},             {cl.windowWidth.has_value(), "--window-size"}};
+        for (const auto& [given, option] : fixed)
+            if (given)
+                throw UsageError{std::string("--replay cannot be used with ") + option +
+                                 ": the recording gives the seed, the frames and the prefs, and a replay writes nothing"};
+    }
     return cl;
 }
 

@@ -28,6 +28,10 @@ struct CommandLine {
     std::optional<int> windowWidth, windowHeight;  // the window's (and a screenshot's) size
     std::optional<BotKind> bot;             // a bot plays through the screens
     std::optional<int> levels;              // with a bot: the levels it plays before quitting
+    std::optional<std::string> record;      // a file to write the run's recording to
+    std::optional<std::string> replay;      // a recording to play back
+    bool verify = false;                    // with --replay: fail where the runner's pose differs
+    bool window = false;                    // with --replay: play it back in a window, in real time
 };
 
 struct UsageError {

@@ -182,7 +182,7 @@ void Engine::SetFocus(bool hasFocus) {
     if (hasFocus == m_hasFocus) return;
     m_hasFocus = hasFocus;
     if (m_audio) m_audio->Suspended(!hasFocus);
-    if (hasFocus && m_input) m_input->FocusRegained();
+    if (m_input) m_input->FocusChanged(hasFocus);
     for (Component* c : FindObjectsOfType<Component>()) c->OnApplicationFocus(hasFocus);
 }
 

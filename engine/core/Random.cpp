@@ -3,7 +3,7 @@
 namespace Platform {
 
 std::mt19937_64& Random::Engine() {
-    static std::mt19937_64 gen(0x5eed5eedULL);
+    static std::mt19937_64 gen(kDefaultSeed);
     return gen;
 }
 

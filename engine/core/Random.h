@@ -8,6 +8,8 @@ namespace Platform {
 
 class Random {
 public:
+    // The seed of a run that names none.
+    static constexpr uint64_t kDefaultSeed = 0x5eed5eedULL;
     static void Seed(uint64_t seed);
     static int Range(int lowerIncluded, int upperExcluded);
     static float Range(float lowerIncluded, float upperIncluded);

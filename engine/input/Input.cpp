@@ -161,10 +161,16 @@ void InputSystem::FocusRegained() {
     m_focusClickUntil = (Engine::HasCurrent() ? Engine::Current().Time().unscaledTime : 0.0) + kFocusClickSeconds;
 }
 
+void InputSystem::FocusChanged(bool hasFocus) {
+    if (m_tap) m_tap->FocusChanged(hasFocus);
+    if (hasFocus) FocusRegained();
+}
+
 void InputSystem::MergeKeys(double unscaledDelta) {
     PointerState& s = m_state;
     m_pointerHeld = s.held;
     const KeyState k = m_keys ? m_keys->Poll() : KeyState{};
+    if (m_tap) m_tap->Polled(m_polled, k);
     // One pointer, pressed while the pointer or a run key is: it goes down when the first of them
     // is pressed and up when the last lets go.
     const bool before = m_held;

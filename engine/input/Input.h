@@ -112,6 +112,16 @@ public:
     virtual KeyState Poll() = 0;
 };
 
+// What sees the input the engine consumed, frame by frame (a run being recorded): the pointer's
+// events and the keys as they were polled, and the focus as it came and went.
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    // In the input phase, right after the keys were polled: this frame's events, oldest first.
+    virtual void Polled(const std::vector<PointerEvent>& events, const KeyState& keys) = 0;
+    virtual void FocusChanged(bool hasFocus) = 0;
+};
+
 // The pointer's state for the current frame.
 struct PointerState {
     bool down = false;     // went down this frame
@@ -163,6 +173,10 @@ public:
     // that brought the window back, and is nobody's, neither the game's nor the UI's, to its release.
     void FocusRegained();
     static constexpr double kFocusClickSeconds = 0.25;
+    // The engine's focus changed: the tap hears of it, and a regain is FocusRegained.
+    void FocusChanged(bool hasFocus);
+    // Who sees what every frame's input phase consumed (none: nobody). Kept while the tap lives.
+    void SetTap(std::shared_ptr<InputTap> tap) { m_tap = std::move(tap); }
 
 private:
     void MergeKeys(double unscaledDelta);
@@ -171,6 +185,7 @@ private:
 
     std::unique_ptr<PointerSource> m_source;
     std::unique_ptr<KeySource> m_keys;
+    std::shared_ptr<InputTap> m_tap;
     bool m_pointerHeld = false;  // the pointer alone, whatever the keys do
     bool m_held = false;         // pointer or keys, as of the last frame
     std::vector<PointerEvent> m_polled;  // reused every frame

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <utility>
 
@@ -81,7 +82,8 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
                 [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
         }
         const Uint64 now = SDL_GetPerformanceCounter();
-        delta = std::max(static_cast<double>(now - last) / frequency, 1e-6);
+        // Kept to the microsecond, so that a recording of the run holds each length in a few bytes.
+        delta = std::max(std::round(static_cast<double>(now - last) / frequency * 1e6) / 1e6, 1e-6);
         last = now;
     }
     return RunEnd::Finished;

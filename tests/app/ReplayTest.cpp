@@ -1,0 +1,137 @@
+// Recorded runs through the executable: a run recorded with --record plays back with --replay to
+// the same lines, touches no store, names the frame where it goes another way, and refuses files
+// it cannot trust with the file and what is wrong.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/input/RunRecording.h"
+#include "support/Shell.h"
+
+namespace fs = std::filesystem;
+using Platform::RunRecording;
+
+namespace {
+
+RunResult Stopgo(const std::string& args) { return Shell(std::string(SG_STOPGO) + " " + args); }
+// Stdout alone (the outcome lines), with the status.
+RunResult StopgoOut(const std::string& args) { return Shell(std::string(SG_STOPGO) + " " + args + " 2>/dev/null"); }
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+class ReplayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared = fs::temp_directory_path() / ("stopgo-replay-" + std::to_string(::getpid()));
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        // One recorded level, shared by the tests: the straight bot runs on green and stops on red.
+        played = StopgoOut("--headless --bot straight --levels 1 --seed 3 --data-dir " + (shared / "data").string() +
+                           " --record " + (shared / "run.sgrun").string());
+    }
+    static void TearDownTestSuite() { fs::remove_all(shared); }
+    void SetUp() override {
+        ASSERT_EQ(played.status, 0) << played.out;
+        dir = shared / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(dir);
+    }
+    static fs::path Recorded() { return shared / "run.sgrun"; }
+    static inline fs::path shared;
+    static inline RunResult played;
+    fs::path dir;
+};
+
+TEST_F(ReplayTest, AReplayPrintsTheRecordedRunsLinesAndWritesNothing) {
+    // Wherever the game would keep its data: nothing may appear there.
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    const std::string env = "HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "data").string() + " ";
+    const RunResult r = Shell(env + SG_STOPGO + " --replay " + Recorded().string() + " --verify 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, played.out);
+    EXPECT_NE(r.out.find("level 1 scene 1: "), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(home));
+    // The recording starts from the store as it was: the replayed wallet is the recorded one.
+    EXPECT_NE(played.out.find(", wallet "), std::string::npos);
+}
+
+TEST_F(ReplayTest, ARunThatGoesAnotherWayFailsVerificationNamingTheFrame) {
+    RunRecording rec = RunRecording::Decode(ReadFile(Recorded()));
+    // The play click and the first run press stay; from the 3rd second on the finger is let go
+    // of at once whenever it presses (a press without its hold).
+    double t = 0.0;
+    uint64_t changedFrom = 0;
+    for (size_t i = 0; i < rec.frames.size(); ++i) {
+        t += rec.frames[i].delta;
+        if (t < 8.0) continue;
+        for (uint32_t k = 0; k < rec.frames[i].eventCount; ++k) {
+            Platform::PointerEvent& e = rec.events[rec.frames[i].firstEvent + k];
+            if (e.kind == Platform::PointerEvent::Down) {
+                e.kind = Platform::PointerEvent::Move;
+                if (!changedFrom) changedFrom = i + 1;
+            }
+        }
+    }
+    ASSERT_NE(changedFrom, 0u) << "no press after 8 s in the recording";
+    const fs::path file = dir / "changed.sgrun";
+    WriteFile(file, rec.Encode());
+    const RunResult r = Stopgo("--replay " + file.string() + " --verify");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const size_t at = r.out.find("stopgo: " + file.string() + ": frame ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the runner's pose is not the one the recording noted"), std::string::npos) << r.out;
+    // The frame named is one noted after the change, within a second of it.
+    const uint64_t named = std::stoull(r.out.substr(at + ("stopgo: " + file.string() + ": frame ").size()));
+    EXPECT_GE(named, changedFrom);
+    EXPECT_LE(named, changedFrom + 61);
+    // Without --verify the replay plays on and only tells the outcome.
+    EXPECT_EQ(Stopgo("--replay " + file.string()).status, 0);
+}
+
+TEST_F(ReplayTest, FilesItCannotTrustAreRefusedNamingTheFileAndTheFault) {
+    const std::string good = ReadFile(Recorded());
+    RunRecording other = RunRecording::Decode(good);
+    other.header.build = "0.0.1";
+    RunRecording moved = RunRecording::Decode(good);
+    moved.header.scenes.pop_back();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"garbage.sgrun", "hello", "not a run recording"},
+        {"cut.sgrun", good.substr(0, good.size() / 2), "cut short: frame "},
+        {"flipped.sgrun", good.substr(0, good.size() - 9) + "\x55" + good.substr(good.size() - 8), "damaged"},
+        {"other-build.sgrun", other.Encode(), "recorded by stopgo 0.0.1; this is stopgo " SG_PROJECT_VERSION},
+        {"other-scenes.sgrun", moved.Encode(), "recorded with other scenes: scene "},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir / c.name;
+        WriteFile(file, c.bytes);
+        const RunResult r = Stopgo("--replay " + file.string());
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find("stopgo: " + file.string() + ": " + c.says), std::string::npos) << c.name << "\n" << r.out;
+    }
+    const RunResult missing = Stopgo("--replay " + (dir / "none.sgrun").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find((dir / "none.sgrun").string() + ": cannot be read"), std::string::npos) << missing.out;
+}
+
+TEST_F(ReplayTest, ReplayOptionsThatCannotGoTogetherAreABadCommandLine) {
+    for (const char* c : {"--verify", "--window", "--replay x --bot win", "--replay x --seed 1", "--replay x --data-dir d",
+                          "--replay x --frame-seconds 0.1", "--replay x --record y", "--replay"}) {
+        const RunResult r = Stopgo(c);
+        EXPECT_EQ(r.status, 2) << c << "\n" << r.out;
+    }
+}
+
+}  // namespace
