@@ -7,9 +7,17 @@
 // has finished and succeeded. A read that fails is tried again; when the storage cannot be read
 // at all (or there is none), the game plays on in memory, never copying out, and the page says
 // that progress will not be kept (Module.onSavesOff).
+//
+// One tab saves at a time: the tab that plays holds a lock on the saves (a Web Lock) for as long as
+// it lives. A second tab reads what is stored and plays on from it, but never copies out, so it
+// cannot write over the first one's progress; it says so, and says again once the first tab has
+// gone that a reload lets it save.
 var SG_SAVES = '/saves';
 // Reads tried at start-up, and the pause before each try again (ms).
 var SG_READ_TRIES = 4, SG_READ_PAUSE = 250;
+// The lock the saving tab holds, and how long a start waits for it: a reload's page before it may
+// still hold it for a moment (ms).
+var SG_LOCK = 'stopgo-saves', SG_LOCK_WAIT = 1500;
 // 'reading' until the start-up read is done, then 'ready' (copies run) or 'off' (they never do).
 Module['sgSaves'] = 'reading';
 // Copies that reached the storage, and the time the last one took from the write (ms), for the
@@ -17,10 +25,39 @@ Module['sgSaves'] = 'reading';
 Module['sgCopies'] = 0;
 Module['sgCopyMs'] = 0;
 
-function sgSavesOff(why) {
+// `kind`: 'other tab' when another tab holds the saves, else the storage cannot be used.
+function sgSavesOff(why, kind) {
   Module['sgSaves'] = 'off';
   console.warn('saves: ' + why + '; playing on without saving');
-  if (Module['onSavesOff']) Module['onSavesOff'](why);
+  if (Module['onSavesOff']) Module['onSavesOff'](why, kind || 'storage');
+}
+
+// Calls `then(true)` once this tab holds the saves' lock (for as long as the page lives), or
+// `then(false)` when another tab holds it past the wait; in that case `freed` is called once that
+// tab has let it go. A browser without locks saves as before: one tab is all it can tell of.
+function sgTakeSavesLock(then, freed) {
+  var locks = typeof navigator !== 'undefined' && navigator.locks;
+  if (!locks || typeof locks.request !== 'function' || typeof AbortController === 'undefined') {
+    then(true);
+    return;
+  }
+  var gaveUp = new AbortController();
+  var timer = setTimeout(function () { gaveUp.abort(); }, SG_LOCK_WAIT);
+  locks.request(SG_LOCK, { signal: gaveUp.signal }, function () {
+    clearTimeout(timer);
+    then(true);
+    return new Promise(function () {});  // held until the page goes
+  }).catch(function (e) {
+    clearTimeout(timer);
+    if (!gaveUp.signal.aborted) {
+      console.warn('saves: cannot take the lock on the saves (' + e + '); saving as the only tab');
+      then(true);
+      return;
+    }
+    then(false);
+    // Told when the other tab has gone; not kept, this tab's game not being the stored one.
+    locks.request(SG_LOCK, function () { freed(); }).catch(function () {});
+  });
 }
 
 function sgHasIndexedDB() {
@@ -83,13 +120,14 @@ Module['preRun'].push(function () {
   }
   FS.mount(IDBFS, {}, SG_SAVES);
   addRunDependency('saves');
-  var tries = 0;
-  (function read() {
+  var tries = 0, owner = false;
+  function read() {
     ++tries;
     FS.syncfs(true, function (err) {
       if (!err) {
         sgRemember(sgLocalFiles());
-        Module['sgSaves'] = 'ready';
+        if (owner) Module['sgSaves'] = 'ready';
+        else sgSavesOff('the game is open in another tab', 'other tab');
         removeRunDependency('saves');
         return;
       }
@@ -105,7 +143,14 @@ Module['preRun'].push(function () {
       sgSavesOff('cannot read the browser storage');
       removeRunDependency('saves');
     });
-  })();
+  }
+  sgTakeSavesLock(function (mine) {
+    owner = mine;
+    read();
+  }, function () {
+    console.warn('saves: the other tab has closed; a reload saves again');
+    if (Module['onSavesFree']) Module['onSavesFree']();
+  });
 });
 
 // One copy at a time, begun at once from the files as they are: a write during a copy gets one
