@@ -179,13 +179,14 @@ BENCHMARK(BM_CrowdLevelFrame)->Arg(15)->Arg(60)->Arg(600)->Arg(3000)->Iterations
 // A shipped level as `stopgo --headless --bot win --levels 1 --seed 3` plays it, from the main
 // menu to the win page: `frames_per_s` is simulated frames per second of the calling thread's CPU
 // time, `awake_bodies` the simulated bodies a physics step solves (the mean over the run's steps
-// and `awake_max`), of `dynamic_bodies` (the mean) in the world. Level 6 has 60 contestants.
+// and `awake_max`), of `dynamic_bodies` (the mean) in the world, `pairs_skipped` the pairs a step's
+// narrowphase left out as known (the mean). Level 6 has 60 contestants.
 void BM_ShippedLevelHeadless(benchmark::State& state) {
     Log::Console(false);
     const int level = static_cast<int>(state.range(0));
     const fs::path data = fs::temp_directory_path() / ("stopgo-level-bench-" + std::to_string(::getpid()));
     long frames = 0, steps = 0;
-    double spent = 0.0, awake = 0.0, dynamic = 0.0;
+    double spent = 0.0, awake = 0.0, dynamic = 0.0, skipped = 0.0;
     int awakeMax = 0;
     bool won = true;
     for (auto _ : state) {
@@ -216,6 +217,8 @@ void BM_ShippedLevelHeadless(benchmark::State& state) {
                     ++steps;
                 }
             }
+            if (BulletWorld* world = BulletWorld::Current())
+                skipped += static_cast<double>(world->PairsSkippedSettled() + world->PairsSkippedApart());
             won = won && !bot.Failed() && bot.LevelsPlayed() == 1;
             state.PauseTiming();
         }
@@ -227,5 +230,6 @@ void BM_ShippedLevelHeadless(benchmark::State& state) {
     state.counters["awake_bodies"] = steps ? awake / static_cast<double>(steps) : 0.0;
     state.counters["awake_max"] = awakeMax;
     state.counters["dynamic_bodies"] = steps ? dynamic / static_cast<double>(steps) : 0.0;
+    state.counters["pairs_skipped"] = steps ? skipped / static_cast<double>(steps) : 0.0;
 }
 BENCHMARK(BM_ShippedLevelHeadless)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -136,6 +136,81 @@ private:
     btAlignedObjectArray<btTypedConstraint*> m_constraints;
 };
 
+// A lower bound of the distance between a box and a capsule, margins included: the gap along each
+// of the box's axes, and the gap between the capsule and the sphere around the box.
+float BoxCapsuleGap(const btCollisionObject& boxObject, const btBoxShape& box, const btCollisionObject& capsuleObject,
+                    const btCapsuleShape& capsule) {
+    const btTransform& tb = boxObject.getWorldTransform();
+    const btTransform& tc = capsuleObject.getWorldTransform();
+    btVector3 half(0.f, 0.f, 0.f);
+    half[capsule.getUpAxis()] = capsule.getHalfHeight();
+    const btVector3 along = tc.getBasis() * half;
+    const btVector3 p0 = tb.invXform(tc.getOrigin() - along), p1 = tb.invXform(tc.getOrigin() + along);
+    const btVector3 h = box.getHalfExtentsWithMargin();
+    const float r = capsule.getRadius();
+    float gap = -BT_LARGE_FLOAT;
+    for (int i = 0; i < 3; ++i) {
+        const float lo = std::min(p0[i], p1[i]), hi = std::max(p0[i], p1[i]);
+        gap = std::max(gap, std::max(lo - h[i], -h[i] - hi) - r);
+    }
+    const btVector3 s = p1 - p0;
+    const float len2 = s.length2();
+    const float t = len2 > 0.f ? std::clamp(-p0.dot(s) / len2, 0.f, 1.f) : 0.f;
+    return std::max(gap, (p0 + s * t).length() - h.length() - r);
+}
+
+// The narrowphase without the pairs whose outcome is known beforehand, leaving every contact
+// manifold as Bullet's own pass leaves it (the step's results stay the same to the bit):
+// - a sleeping body against a static collider that did not move this step. Neither has moved since
+//   the pass last ran on the two, and the pass run again on the same poses finds the same points.
+// - a box and a capsule with no contact points, farther apart than the distance at which Bullet
+//   keeps a point (with room for rounding): the pass would find none again. In a crowd these are
+//   most pairs, the bones of one figure near each other.
+class CrowdDispatcher : public btCollisionDispatcher {
+public:
+    explicit CrowdDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        setNearCallback(Near);
+    }
+    // Numbers the steps; a static collider placed anew in a step carries that step's number.
+    int step = 0;
+    bool skipping = true;
+    long skippedSettled = 0, skippedApart = 0;
+
+private:
+    // Beyond the manifold's breaking distance, what a box and a capsule must be apart to be skipped.
+    static constexpr float kGapRoom = 0.01f;
+
+    static bool Settled(const btCollisionObject& a, const btCollisionObject& b, int step) {
+        return a.isStaticObject() && a.getUserIndex2() != step && b.getActivationState() == ISLAND_SLEEPING;
+    }
+    static bool Apart(const btCollisionObject& a, const btCollisionObject& b, btCollisionAlgorithm& algorithm) {
+        const btCollisionShape* sa = a.getCollisionShape();
+        const btCollisionShape* sb = b.getCollisionShape();
+        if (sa->getShapeType() != BOX_SHAPE_PROXYTYPE || sb->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+        btManifoldArray manifolds;
+        algorithm.getAllContactManifolds(manifolds);
+        if (manifolds.size() != 1 || manifolds[0]->getNumContacts() != 0) return false;
+        return BoxCapsuleGap(a, *static_cast<const btBoxShape*>(sa), b, *static_cast<const btCapsuleShape*>(sb)) >
+               manifolds[0]->getContactBreakingThreshold() + kGapRoom;
+    }
+    static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+        auto& self = static_cast<CrowdDispatcher&>(dispatcher);
+        if (pair.m_algorithm && self.skipping) {
+            const auto& a = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            const auto& b = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (Settled(a, b, self.step) || Settled(b, a, self.step)) {
+                ++self.skippedSettled;
+                return;
+            }
+            if (Apart(a, b, *pair.m_algorithm) || Apart(b, a, *pair.m_algorithm)) {
+                ++self.skippedApart;
+                return;
+            }
+        }
+        defaultNearCallback(pair, dispatcher, info);
+    }
+};
+
 // The dynamics world with the island pass above.
 class CrowdWorld : public btDiscreteDynamicsWorld {
 public:
@@ -215,7 +290,7 @@ BulletWorld::BulletWorld(int pairCapacity) {
     pools.m_defaultMaxPersistentManifoldPoolSize = std::max(64, pairCapacity);
     pools.m_defaultMaxCollisionAlgorithmPoolSize = std::max(64, pairCapacity);
     m_config = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_dispatcher = std::make_unique<CrowdDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<CrowdWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
@@ -665,6 +740,8 @@ void BulletWorld::Step(float dt) {
     if (!m_pendingRebuilds.empty()) RebuildPending();
     if (!m_pendingJoints.empty()) LinkPendingJoints();
 
+    auto& dispatcher = static_cast<CrowdDispatcher&>(*m_dispatcher);
+    ++dispatcher.step;
     // Kinematic bodies go where their transforms are; Bullet derives their velocity from the move.
     m_moves.clear();
     for (Rigidbody* b : m_kinematic) {
@@ -697,6 +774,7 @@ void BulletWorld::Step(float dt) {
         if (p == c->m_lastPose) continue;
         c->m_lastPose = p;
         c->m_object->setWorldTransform(ToBt(p));
+        c->m_object->setUserIndex2(dispatcher.step);
         m_world->updateSingleAabb(c->m_object.get());
         if (!c->m_isTrigger) WakeTouching(*c->m_object);
     }
@@ -719,6 +797,10 @@ void BulletWorld::Step(float dt) {
 
     GatherEvents();
 }
+
+void BulletWorld::SkipKnownPairs(bool on) { static_cast<CrowdDispatcher&>(*m_dispatcher).skipping = on; }
+long BulletWorld::PairsSkippedSettled() const { return static_cast<const CrowdDispatcher&>(*m_dispatcher).skippedSettled; }
+long BulletWorld::PairsSkippedApart() const { return static_cast<const CrowdDispatcher&>(*m_dispatcher).skippedApart; }
 
 int BulletWorld::AwakeBodyCount() const {
     int n = 0;

@@ -46,6 +46,14 @@ public:
     // Simulated (dynamic) bodies in the world, and those of them awake: the ones a step solves.
     int DynamicBodyCount() const { return static_cast<int>(m_dynamic.size()); }
     int AwakeBodyCount() const;
+    // The narrowphase leaves out the pairs whose outcome it knows without running (see
+    // CrowdDispatcher in PhysicsWorld.cpp); off, every pair goes through Bullet's own pass. The
+    // world comes out the same to the bit either way. On by default.
+    void SkipKnownPairs(bool on);
+    // Pairs left out so far: a sleeping body on a static collider that stayed put, and a box and
+    // a capsule too far apart to touch.
+    long PairsSkippedSettled() const;
+    long PairsSkippedApart() const;
     btDiscreteDynamicsWorld& Native() { return *m_world; }
 
     // ---- used by the components --------------------------------------------------------------

@@ -3,6 +3,7 @@
 // scene data, and determinism.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "engine/core/Engine.h"
@@ -651,6 +652,16 @@ TEST_F(PhysicsTest, SceneDataAuthorsEveryPhysicsComponent) {
 
 // ---- determinism ----------------------------------------------------------------------------------
 
+// An object's world position and rotation, bit for bit.
+std::array<uint32_t, 7> PoseBits(const GameObject& o) {
+    const Vec3 p = o.transform().Position();
+    const Quat q = o.transform().Rotation();
+    const float v[7] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
+    std::array<uint32_t, 7> bits;
+    std::memcpy(bits.data(), v, sizeof v);
+    return bits;
+}
+
 uint64_t RunAndHash(uint64_t seed) {
     Engine e;
     Random::Seed(seed);
@@ -679,14 +690,8 @@ uint64_t RunAndHash(uint64_t seed) {
     }
     all.insert(all.end(), f.bones.begin(), f.bones.end());
     uint64_t h = 1469598103934665603ull;
-    for (GameObject* o : all) {
-        const Vec3 p = o->transform().Position();
-        const Quat q = o->transform().Rotation();
-        const float v[7] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
-        uint32_t bits[7];
-        std::memcpy(bits, v, sizeof v);
-        for (uint32_t b : bits) h = (h ^ b) * 1099511628211ull;
-    }
+    for (GameObject* o : all)
+        for (uint32_t b : PoseBits(*o)) h = (h ^ b) * 1099511628211ull;
     return h;
 }
 
@@ -695,6 +700,98 @@ TEST(PhysicsDeterminism, SameSeedAndInputsGiveTheSameWorldState) {
     const uint64_t a = RunAndHash(7);
     EXPECT_EQ(a, RunAndHash(7));
     EXPECT_NE(a, RunAndHash(8));
+}
+
+// The narrowphase leaves out pairs whose outcome it knows (a sleeping body against a static
+// collider that stayed put; a box and a capsule too far apart to touch) and the world comes out
+// the same to the bit as with every pair run: figures of boxes and capsules thrown onto the
+// ground and left to fall asleep; a trigger held just above a sleeper, then lowered onto it; a
+// ball rolled into another.
+struct KnownPairsRun {
+    std::vector<uint32_t> poses;  // every body's position and rotation bits, every 10 frames
+    int contacts = 0, triggers = 0;
+    long settled = 0, apart = 0;
+};
+
+KnownPairsRun RunFigures(bool skip) {
+    Engine e;
+    BulletWorld::Current()->SkipKnownPairs(skip);
+    GameObject& ground = e.CreateObject("Ground");
+    ground.transform().Position({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider>()->Size({40, 1, 40});
+    KnownPairsRun run;
+    struct Count : Component {
+        KnownPairsRun* run = nullptr;
+        void OnCollisionEnter(const Collision&) override { ++run->contacts; }
+        void OnTriggerEnter(Collider&) override { ++run->triggers; }
+    };
+    std::vector<Rigidbody*> bodies;
+    for (int k = 0; k < 4; ++k) {
+        Figure f = MakeFigure(e, {2.f * static_cast<float>(k), 1.f + 0.5f * static_cast<float>(k), 0});
+        // Limbs as capsules along their length, the trunk and head as boxes, as the game's figures.
+        for (size_t i = 3; i < f.bones.size(); ++i) {
+            GameObject& bone = *f.bones[i];
+            const Vec3 size = bone.GetComponent<BoxCollider>()->Size();
+            e.Destroy(bone.GetComponent<BoxCollider>());
+            auto* capsule = bone.AddComponent<CapsuleCollider>();
+            capsule->Direction(size.x > size.y ? 0 : 1);
+            capsule->Radius(0.5f * std::min(size.y, size.z));
+            capsule->Height(std::max(size.x, size.y));
+            capsule->Enabled(false);
+        }
+        e.Frame(1.0 / 60.0);  // the boxes replaced are gone
+        Limp(f, true);
+        f.bones[0]->GetComponent<Rigidbody>()->AddImpulse({0.5f * static_cast<float>(k) - 1.f, 1.f, 0.8f});
+        for (GameObject* bone : f.bones) {
+            bodies.push_back(bone->GetComponent<Rigidbody>());
+            bone->AddComponent<Count>()->run = &run;
+        }
+    }
+    GameObject& ball = e.CreateObject("Ball");
+    ball.transform().Position({-6, 0.3f, 0});
+    ball.AddComponent<SphereCollider>()->Radius(0.3f);
+    auto* ballBody = ball.AddComponent<Rigidbody>();
+    bodies.push_back(ballBody);
+    GameObject& gate = e.CreateObject("Gate");
+    gate.transform().Position({0, 0.5f, 8});
+    auto* gateBox = gate.AddComponent<BoxCollider>();
+    gateBox->Size({3, 1, 3});
+    gateBox->IsTrigger(true);
+
+    Vec3 gateAt(-1e9f);
+    for (int frame = 0; frame < 900; ++frame) {
+        // Clear above the highest bone of the first figure, then lowered onto it a little a frame.
+        if (frame == 380)
+            for (int i = 0; i < 9; ++i) gateAt = glm::max(gateAt, bodies[i]->transform().Position() + Vec3(0, 1, 0));
+        if (frame >= 380 && frame < 440) gate.transform().Position(gateAt - Vec3(0, 0.01f * (frame - 380), 0));
+        if (frame == 600) ballBody->Velocity({6, 0, 0});
+        e.Frame(1.0 / 60.0);
+        if (frame % 10) continue;
+        for (Rigidbody* b : bodies) {
+            const auto bits = PoseBits(b->gameObject());
+            run.poses.insert(run.poses.end(), bits.begin(), bits.end());
+        }
+    }
+    run.settled = BulletWorld::Current()->PairsSkippedSettled();
+    run.apart = BulletWorld::Current()->PairsSkippedApart();
+    return run;
+}
+
+TEST(PhysicsKnownPairs, LeavingThemOutChangesNothing) {
+    Log::Console(false);
+    const KnownPairsRun all = RunFigures(false);
+    const KnownPairsRun skipped = RunFigures(true);
+    EXPECT_EQ(all.settled + all.apart, 0);
+    EXPECT_GT(skipped.settled, 0);
+    EXPECT_GT(skipped.apart, 0);
+    EXPECT_GT(all.contacts, 0);
+    EXPECT_GT(all.triggers, 0);
+    EXPECT_EQ(skipped.contacts, all.contacts);
+    EXPECT_EQ(skipped.triggers, all.triggers);
+    ASSERT_EQ(skipped.poses.size(), all.poses.size());
+    size_t first = 0;
+    while (first < all.poses.size() && all.poses[first] == skipped.poses[first]) ++first;
+    EXPECT_EQ(first, all.poses.size()) << "the first value apart is of frame " << first / (7 * 37) * 10;
 }
 
 // ---- moves longer than the mover between two steps ------------------------------------------------
