@@ -144,9 +144,11 @@ try {
   check(pageResponse && /no-cache/.test(pageResponse.headers['cache-control'] ?? ''),
     `the page is asked after on every visit (${pageResponse?.headers['cache-control']})`);
   const firstWire = served.reduce((n, r) => n + r.wire, 0);
-  // Drawn at 2 device pixels to the CSS pixel on a phone at 3: the eye cannot tell, the frame rate can.
-  const drawn = await tab.eval('[canvas.width, canvas.height]');
-  check(drawn[0] === 2 * W && drawn[1] === 2 * H, `the canvas is drawn at a pixel ratio of 2 (${drawn.join('x')} for ${W}x${H} at ${RATIO})`);
+  // Drawn at 2 device pixels to the CSS pixel on a phone at 3: the eye cannot tell, the frame rate
+  // can. Where frames have run slow the page may have lowered it, never below 480 pixels across.
+  const [dw, dh, ratio] = await tab.eval('[canvas.width, canvas.height, Module.sgDrawingRatio]');
+  check(ratio <= 2 && ratio * W >= 480 && Math.abs(dw - ratio * W) <= 1 && Math.abs(dh - ratio * H) <= 1,
+    `the canvas is drawn at a pixel ratio of 2, or lowered to no less than 480 pixels across (${dw}x${dh} at ${ratio} for ${W}x${H} at ${RATIO})`);
 
   // Installable: a manifest the browser takes, with the icons phones ask for, and the offline
   // worker in charge of the page once it is installed.
