@@ -31,7 +31,7 @@ bool IsTransform(TweenManager::Kind k) { return k <= TweenManager::Kind::LookAt;
 int Components(TweenManager::Kind k) {
     switch (k) {
         case TweenManager::Kind::Float: return 1;
-        case TweenManager::Kind::Vec2: return 2;
+        case TweenManager::Kind::Vector2: return 2;
         case TweenManager::Kind::Color: return 4;
         default: return 3;
     }

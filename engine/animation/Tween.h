@@ -115,7 +115,7 @@ class TweenManager {
 public:
     // What a tween drives. The transform kinds read and write their target object's transform; the
     // value kinds go through a getter and a setter.
-    enum class Kind : uint8_t { Position, LocalPosition, Rotation, LocalRotation, LocalScale, LookAt, Float, Vec2, Vec3, Color };
+    enum class Kind : uint8_t { Position, LocalPosition, Rotation, LocalRotation, LocalScale, LookAt, Float, Vector2, Vector3, Color };
 
     using Getter = std::function<Vec4()>;
     using Setter = std::function<void(const Vec4&)>;
@@ -241,14 +241,14 @@ struct Tweens {
         requires std::invocable<S, Platform::Vec2> && std::convertible_to<std::invoke_result_t<G>, Platform::Vec2>
     static TweenHandle Vector2(TweenTarget owner, G getter, S setter, const Platform::Vec2& to, float duration) {
         return TweenManager::Current().StartValue(
-            TweenManager::Kind::Vec2, owner, [g = std::move(getter)]() { const Platform::Vec2 v = g(); return Vec4(v.x, v.y, 0, 0); },
+            TweenManager::Kind::Vector2, owner, [g = std::move(getter)]() { const Platform::Vec2 v = g(); return Vec4(v.x, v.y, 0, 0); },
             [s = std::move(setter)](const Vec4& v) { s(Platform::Vec2(v.x, v.y)); }, Vec4(to.x, to.y, 0, 0), duration);
     }
     template <class G, class S>
         requires std::invocable<S, Platform::Vec3> && std::convertible_to<std::invoke_result_t<G>, Platform::Vec3>
     static TweenHandle Vector3(TweenTarget owner, G getter, S setter, const Platform::Vec3& to, float duration) {
         return TweenManager::Current().StartValue(
-            TweenManager::Kind::Vec3, owner, [g = std::move(getter)]() { const Platform::Vec3 v = g(); return Vec4(v, 0); },
+            TweenManager::Kind::Vector3, owner, [g = std::move(getter)]() { const Platform::Vec3 v = g(); return Vec4(v, 0); },
             [s = std::move(setter)](const Vec4& v) { s(Platform::Vec3(v)); }, Vec4(to, 0), duration);
     }
     template <class G, class S>

@@ -342,7 +342,7 @@ TEST_P(BotOnAssets, TheSameGameAtAnyFrameLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, BotOnAssets, ::testing::Values(SG_ASSETS, SG_TEST_ASSETS "/loop"),
-                         [](const auto& info) { return info.index == 0 ? "Shipped" : "LoopFixture"; });
+                         [](const auto& test) { return test.index == 0 ? "Shipped" : "LoopFixture"; });
 
 // ---- the level pack, one level at a time ---------------------------------------------------------
 
@@ -442,10 +442,10 @@ TEST_P(ShippedLevel, TheCarefulBotWinsItInTimeAndTheCarelessOnesLoseIt) {
 
 #if defined(__SANITIZE_ADDRESS__)
 INSTANTIATE_TEST_SUITE_P(Pack, ShippedLevel, ::testing::Values(1, kSteeringFrom - 1, kSteeringFrom, kTightFrom, 10, 15, 20, 25, kPackLevels),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& test) { return "Level" + std::to_string(test.param); });
 #else
 INSTANTIATE_TEST_SUITE_P(Pack, ShippedLevel, ::testing::Range(1, kPackLevels + 1),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& test) { return "Level" + std::to_string(test.param); });
 #endif
 
 // The loop fixture's first level with a wall of obstacles across the runner's line, a student

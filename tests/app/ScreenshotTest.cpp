@@ -210,9 +210,11 @@ TEST_F(ScreenshotTest, TheTopAndBottomRowsKeepToTheEdgesFromThreeByFourToNineByT
         for (const Box& b : {shop, home, progress}) EXPECT_GE(b.y1, height - height / 10) << b;
         EXPECT_LE(progress.y1, height) << progress;
         // The play overlay's corner buttons stand clear of the run progress bar.
-        for (const auto& [name, b] : targets)
-            if (name.rfind("Menu/Play/", 0) == 0)
+        for (const auto& [name, b] : targets) {
+            if (name.rfind("Menu/Play/", 0) == 0) {
                 EXPECT_TRUE(b.y1 <= progress.y0 || b.x1 <= progress.x0 || b.x0 >= progress.x1) << name << " " << b << " over " << progress;
+            }
+        }
         for (const auto& [name, b] : targets) {
             EXPECT_GE(b.Width(), 44) << name << " " << b;
             EXPECT_GE(b.Height(), 44) << name << " " << b;

@@ -597,7 +597,7 @@ TEST(Content, TheClocksDigitsStandOutFromTheirPlate) {
 // The levels before steering counts, where a careful player who never steers wins: the later ones
 // are each played by the bots (tests/app), the one that never steers losing them.
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, ::testing::Range(1, kSteeringFrom),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& test) { return "Level" + std::to_string(test.param); });
 
 // The pause, as a player meets it: the pause button in red stands the level still without a
 // catch; nothing counts or moves while the page shows, a finger held on it included; resume counts

@@ -60,8 +60,8 @@ struct FailingOutput : RecordingOutput {
 
 // An output whose device takes until the test lets it go to open.
 struct GatedOutput : RecordingOutput {
-    GatedOutput(std::vector<std::string>* log, std::shared_future<void> gate, bool works)
-        : RecordingOutput(log), gate(std::move(gate)), works(works) {}
+    GatedOutput(std::vector<std::string>* calls, std::shared_future<void> opened, bool opens)
+        : RecordingOutput(calls), gate(std::move(opened)), works(opens) {}
     bool Open(std::string& reason) override {
         gate.wait();
         if (!works) reason = "no device";

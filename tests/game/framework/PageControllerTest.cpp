@@ -170,7 +170,7 @@ TEST_P(PageControllerDebugTest, RegistersFirstOfEachTypeAndWritesItsLinesOnlyWit
 }
 
 INSTANTIATE_TEST_SUITE_P(Debug, PageControllerDebugTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
+                         [](const auto& test) { return test.param ? "On" : "Off"; });
 
 TEST_F(PageControllerTest, NoneIsIgnoredAndGetPageWarnsBeforeAWait) {
     Load(ControllerScene("Menu", true, "None",

@@ -177,7 +177,7 @@ TEST_P(SceneControllerHoldTest, LoadingPageIsTakenDown2000msAfterTheLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeScale, SceneControllerHoldTest, ::testing::Values(1.f, 0.25f, 0.f),
-                         [](const auto& info) { return "x" + std::to_string(int(info.param * 100)); });
+                         [](const auto& test) { return "x" + std::to_string(int(test.param * 100)); });
 
 TEST_F(SceneControllerTest, AnAnimatedLoadingPageHoldsTheLoadBackUntilItIsFullyOn) {
     Open({.animatedLoading = true});
@@ -345,9 +345,9 @@ TEST_P(SceneControllerRefusalTest, WritesItsLinesOnlyWithDebugAndRefusesEitherWa
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneControllerRefusalTest,
-                         ::testing::Combine(::testing::Range(0, 7), ::testing::Bool()), [](const auto& info) {
-                             return SceneControllerRefusalTest::Cases()[std::get<0>(info.param)].name +
-                                    (std::get<1>(info.param) ? "_DebugOn" : "_DebugOff");
+                         ::testing::Combine(::testing::Range(0, 7), ::testing::Bool()), [](const auto& test) {
+                             return SceneControllerRefusalTest::Cases()[std::get<0>(test.param)].name +
+                                    (std::get<1>(test.param) ? "_DebugOn" : "_DebugOff");
                          });
 
 TEST_F(SceneControllerTest, OneControllerSurvivesEveryLoadAndLaterCopiesRemoveThemselves) {

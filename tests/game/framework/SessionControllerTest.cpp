@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Stored, SessionStartTest,
                          ::testing::Values(std::pair<std::optional<int>, int>{std::nullopt, 1},
                                            std::pair<std::optional<int>, int>{4, 4},
                                            std::pair<std::optional<int>, int>{3, 3}),
-                         [](const auto& info) {
-                             return info.param.first ? "Level" + std::to_string(*info.param.first) : std::string("Nothing");
+                         [](const auto& test) {
+                             return test.param.first ? "Level" + std::to_string(*test.param.first) : std::string("Nothing");
                          });
 
 TEST_F(SessionControllerTest, WithoutASceneControllerNothingIsLoadedOrWritten) {

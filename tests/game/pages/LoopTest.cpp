@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(Loop, LoopAfterAWin,
                                            AfterAWin{"SkipAfterTheLine", true, 90, "SkipButton"},
                                            AfterAWin{"ReplayAfterSkip", false, 66, "ReplayButton"},
                                            AfterAWin{"ReplayAtOnce", false, 1, "ReplayButton"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The lose page's skip goes back to the play overlay without loading anything; the level is not
 // restarted.
