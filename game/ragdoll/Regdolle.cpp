@@ -16,13 +16,13 @@ void Regdolle::Awake() {
 }
 
 void Regdolle::Start() {
-    if (!m_collected || m_collectedFrom.Get() != collidersParent.Get()) CollectColleders();
+    if (!m_Collected || m_CollectedFrom.Get() != collidersParent.Get()) CollectColleders();
     if (activeOnStart) ActiveRegdolle(true);
 }
 
 void Regdolle::CollectColleders() {
-    m_collected = true;
-    m_collectedFrom = collidersParent;
+    m_Collected = true;
+    m_CollectedFrom = collidersParent;
     allColliders.clear();
     allBodies.clear();
     if (GameObject* root = collidersParent.Get()) {

@@ -48,6 +48,6 @@ public:
     void Start() override;
 
 private:
-    bool m_collected = false;
-    Platform::ObjRef m_collectedFrom;  // the bone root the bones were collected from
+    bool m_Collected = false;
+    Platform::ObjRef m_CollectedFrom;  // the bone root the bones were collected from
 };
