@@ -16,6 +16,7 @@
 #include "app/AssetsDir.h"
 #include "app/Bot.h"
 #include "app/CommandLine.h"
+#include "app/Ghost.h"
 #include "app/OutcomeWatcher.h"
 #include "app/Recording.h"
 #include "engine/store/Analytics.h"
@@ -275,6 +276,10 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
     timings.FirstScene();
+
+    // A player in the window races the ghost of their best run of each level (bots and shots
+    // neither keep nor show one).
+    if (desktop && !cl.bot && !cl.screenshot) AttachGhost(engine, dataDir / "ghosts");
 
     // A bot plays through the screens, in the window, headless or in a screenshot's frames; so
     // does the win bot for one level when a plain start found no display.

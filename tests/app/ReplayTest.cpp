@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/input/RunRecording.h"
+#include "support/ReadFile.h"
 #include "support/Shell.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +21,6 @@ RunResult Stopgo(const std::string& args) { return Shell(std::string(SG_STOPGO) 
 // Stdout alone (the outcome lines), with the status.
 RunResult StopgoOut(const std::string& args) { return Shell(std::string(SG_STOPGO) + " " + args + " 2>/dev/null"); }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 class ReplayTest : public ::testing::Test {
