@@ -10,6 +10,8 @@
 #include "game/framework/menu/Page.h"
 #include "game/framework/menu/PageController.h"
 #include "game/framework/data/Key.h"
+#include "game/hazards/Cannon.h"
+#include "game/hazards/FireGun.h"
 #include "game/level/LevelManager.h"
 #include "game/pages/LosePage.h"
 #include "game/pages/MenuPage.h"
@@ -72,7 +74,43 @@ constexpr float kDefaultCorridor = 4.f;  // half the course's width, when the ru
 constexpr float kCrowdMargin = 1.5f;
 constexpr float kCrowdRoom = 1.5f;
 
+// Timing the way past flames and cannon balls. The board's flip takes this long; its words change
+// when it ends. A careful player keeps this much time and room clear of a flame's burning and a
+// ball's passing (a phase's end is only ever seen a frame late), looks this many seconds ahead of
+// a way on, and waits at most this long before running on.
+constexpr float kFlipSeconds = 0.4f;
+constexpr float kTimedMargin = 0.15f;
+constexpr float kTimedClearance = 0.3f;
+constexpr float kTimedStep = 0.05f;
+constexpr float kTimedHorizon = 2.5f;
+constexpr float kLongestWait = 3.f;
+constexpr float kWaitStep = 0.1f;
+constexpr float kBallLifetime = 3.5f;   // a ball is gone this long after it was fired
+constexpr float kBallSlowdown = 0.85f;  // a rolling ball gets at least this share of its way
+constexpr float kStillBall = 0.5f;      // slower than this a ball has not been pushed yet
+
 const std::string kGreen = "GREEN LIGHT";
+
+bool Overlaps(float ax0, float ax1, float az0, float az1, float bx0, float bx1, float bz0, float bz1) {
+    return ax1 >= bx0 && ax0 <= bx1 && az1 >= bz0 && az0 <= bz1;
+}
+
+// Whether a flame gun burns `t` seconds from now, by its phase and its phase lengths.
+bool BurningAt(const FireGun& gun, float t) {
+    bool burning = gun.fireState == FireState::Fire;
+    float left = gun.timeHolder - gun.counter;
+    if (t < left) return burning;
+    t -= left;
+    // A gun with a phase of no length flickers every frame: as good as burning all along.
+    if (gun.fireTime <= 0.f || gun.holdTime <= 0.f) return true;
+    for (int i = 0; i < 64; ++i) {
+        burning = !burning;
+        const float length = burning ? gun.fireTime : gun.holdTime;
+        if (t < length) return burning;
+        t -= length;
+    }
+    return true;
+}
 
 bool IsMenuPage(Component* c) { return dynamic_cast<MenuPage*>(c) != nullptr; }
 bool IsWinPage(Component* c) { return dynamic_cast<WinPage*>(c) != nullptr; }
@@ -259,8 +297,29 @@ void Bot::FindLevel() {
     // Everything on the course the runner reacts to is tagged on the object that carries its
     // collider: that is what the runner touches.
     m_hazards.clear();
+    m_flames.clear();
+    m_cannons.clear();
+    m_cannonCounts.clear();
+    m_balls.clear();
+    m_waitReleasedAt = -1.0;
+    m_boardCount = 0.f;
+    m_boardFlipping = false;
+    m_boardFlips = 0;
+    // A flame and a cannon ball are timed, not steered round: they come and go.
+    std::vector<const Collider*> flames;
+    for (FireGun* gun : engine.FindObjectsOfType<FireGun>(true)) {
+        m_flames.emplace_back(gun);
+        if (const Collider* c = gun->collider.Get()) flames.push_back(c);
+    }
+    for (Cannon* cannon : engine.FindObjectsOfType<Cannon>(true)) {
+        m_cannons.emplace_back(cannon);
+        m_cannonCounts.push_back(cannon->counter);
+    }
+    FindBalls();
     for (Collider* c : engine.FindObjectsOfType<Collider>(true)) {
         const GameObject& o = c->gameObject();
+        if (std::find(flames.begin(), flames.end(), c) != flames.end()) continue;
+        if (const Rigidbody* body = o.GetComponent<Rigidbody>(); body && !body->IsKinematic()) continue;
         Hazard h;
         if (o.CompareTag("obstacle")) h.kind = Hazard::Kind::Obstacle;
         else if (o.CompareTag("Student")) h.kind = Hazard::Kind::Student;
@@ -394,9 +453,18 @@ void Bot::PlayStep() {
     PlayerControlle* runner = m_runner.Get();
     if (!light || !runner) return;
     TrackHazards(Time::DeltaTime());
+    TrackTimedHazards();
     // Run only while the board reads green: the red words come a second before the watch begins.
     const bool green = light->text && light->text->text == kGreen;
     if (!green) {
+        Release();
+        m_havePrev = false;
+        return;
+    }
+    // Stand before a flame or a ball's path until the way on is clear (a player who does not watch
+    // them, the straight bot, runs into them).
+    if (m_kind == BotKind::Win && WaitForTimedHazards(Time::DeltaTime())) {
+        if (m_holding) m_waitReleasedAt = Engine::Current().Time().unscaledTime;
         Release();
         m_havePrev = false;
         return;
@@ -424,7 +492,8 @@ void Bot::Steer(float dt) {
 
     // Learn from what last frame's drag did. Only clean frames count: running, and with no turn back
     // under way.
-    const bool turningBack = now - m_playStart < kTurnBackSeconds;
+    const bool turningBack = now - m_playStart < kTurnBackSeconds ||
+                             (m_waitReleasedAt >= 0.0 && now - m_waitReleasedAt < kTurnBackSeconds);
     bool running = true;  // until seen otherwise
     if (m_havePrev && dt > 0.f) {
         const float dz = pos.z - m_prevPos.z;
@@ -505,6 +574,161 @@ void Bot::TrackHazards(float dt) {
         h.lastX = h.now.cx;
         h.seen = true;
     }
+}
+
+void Bot::FindBalls() {
+    m_balls.clear();
+    for (Rigidbody* body : Engine::Current().FindObjectsOfType<Rigidbody>()) {
+        const GameObject& o = body->gameObject();
+        if (body->IsKinematic() || !o.CompareTag("obstacle")) continue;
+        const auto* sphere = o.GetComponent<SphereCollider>();
+        if (!sphere) continue;
+        const Vec3 scale = glm::abs(o.transform().LossyScale());
+        m_balls.push_back({Ref<Rigidbody>(body), sphere->Radius() * std::max({scale.x, scale.y, scale.z})});
+        m_ballMass = body->Mass();
+        m_ballRadius = m_balls.back().radius;
+    }
+}
+
+void Bot::TrackTimedHazards() {
+    // A cannon whose count went down has just fired: its ball is there to be seen now.
+    bool shot = false;
+    for (size_t i = 0; i < m_cannons.size(); ++i)
+        if (const Cannon* cannon = m_cannons[i].Get()) {
+            shot = shot || cannon->counter < m_cannonCounts[i];
+            m_cannonCounts[i] = cannon->counter;
+        }
+    if (shot) FindBalls();
+    // The board: a count gone down is a flip begun; the words changing is its end.
+    if (const LevelManager* light = m_light.Get(); light && light->text) {
+        if (light->counter < m_boardCount) {
+            m_boardFlipping = true;
+            ++m_boardFlips;
+            m_boardWords = light->text->text;
+        } else if (m_boardFlipping && light->text->text != m_boardWords) {
+            m_boardFlipping = false;
+        }
+        m_boardCount = light->counter;
+    }
+    if (const PlayerControlle* runner = m_runner.Get()) {
+        m_runnerZ = runner->transform().Position().z;
+        const PlayerMovment* m = runner->playerMovement.Get();
+        m_speedNow = m && m->movingSpeed > 0.f ? m->movingSpeed : std::max(m_runSpeed, 1.f);
+    }
+}
+
+bool Bot::GreenAt(float t) const {
+    const LevelManager* light = m_light.Get();
+    if (!light || !light->text) return false;
+    const bool greenNow = light->text->text == kGreen;
+    if (t <= 0.f) return greenNow;
+    if (!greenNow && light->text->text != "RED LIGHT") return false;  // the clock's end: over
+    // The phase begun by the last flip, and when that flip began: the words change as a flip ends.
+    const bool phaseGreen = greenNow != m_boardFlipping;
+    float start = -light->counter;
+    bool green = phaseGreen;
+    for (int i = 0; i < 64; ++i) {
+        const float length = green ? light->greenLightTime : light->redLightTime;
+        if (length <= 0.f) return false;
+        if (t < start + length) {
+            // Before the level's first flip the board reads green from the start.
+            if (t < start + kFlipSeconds && (i > 0 || m_boardFlips > 0)) return !green;
+            return green;
+        }
+        start += length;
+        green = !green;
+    }
+    return false;
+}
+
+bool Bot::TouchesTimedHazard(float t, float xLo, float xHi, float z, float slack) const {
+    // A long frame hides as much of a phase's end and of the runner's way along the course: keep
+    // that much more clear.
+    const float frame = Time::DeltaTime();
+    const float cx = kTimedClearance * slack, cz = (kTimedClearance + m_speedNow * frame) * slack;
+    const float margin = (kTimedMargin + frame) * slack;
+    const float rx0 = xLo - cx, rx1 = xHi + cx;
+    const float rz0 = z - m_runnerHalfWidth - cz, rz1 = z + m_runnerHalfWidth + cz;
+    for (const Ref<FireGun>& ref : m_flames) {
+        const FireGun* gun = ref.Get();
+        const Collider* col = gun ? gun->collider.Get() : nullptr;
+        if (!col || !gun->IsActiveAndEnabled()) continue;
+        Footprint f;
+        FootprintOf(*col, f);
+        if (!Overlaps(rx0, rx1, rz0, rz1, f.x0, f.x1, f.z0, f.z1)) continue;
+        if (BurningAt(*gun, t) || BurningAt(*gun, t + margin) || BurningAt(*gun, std::max(0.f, t - margin)))
+            return true;
+    }
+    // A ball from `from` at `velocity`, `tau` seconds after it was there: where it may be, with a
+    // ball's slowing as it rolls and the time margin.
+    const auto ballTouches = [&](Vec3 from, Vec3 velocity, float tau, float radius) {
+        const Vec3 a = from + velocity * (std::max(0.f, tau - margin) * kBallSlowdown);
+        const Vec3 b = from + velocity * (tau + margin);
+        return Overlaps(rx0, rx1, rz0, rz1, std::min(a.x, b.x) - radius, std::max(a.x, b.x) + radius,
+                        std::min(a.z, b.z) - radius, std::max(a.z, b.z) + radius);
+    };
+    const float mass = m_ballMass > 0.f ? m_ballMass : 1.f;
+    for (const Ball& ball : m_balls) {
+        const Rigidbody* body = ball.body.Get();
+        if (!body || !body->IsActiveAndEnabled()) continue;
+        const Vec3 p = body->transform().Position();
+        Vec3 v = body->Velocity();
+        if (glm::length(v) < kStillBall) {
+            // Just fired and not pushed yet: it leaves as its cannon pushes it.
+            for (const Ref<Cannon>& cref : m_cannons)
+                if (const Cannon* cannon = cref.Get())
+                    if (const Transform* muzzle = cannon->shootPos.GetTransform();
+                        muzzle && glm::distance(muzzle->Position(), p) < 1.f)
+                        v = cannon->shootDirection * (cannon->force / mass);
+        }
+        if (ballTouches(p, v, t, ball.radius)) return true;
+    }
+    for (const Ref<Cannon>& ref : m_cannons) {
+        const Cannon* cannon = ref.Get();
+        if (!cannon || !cannon->IsActiveAndEnabled() || cannon->rateTime <= 0.f) continue;
+        const Transform* muzzle = cannon->shootPos.GetTransform();
+        if (!muzzle) continue;
+        const Vec3 from = muzzle->Position();
+        // Far down the course or behind: nothing it fires comes near.
+        if (from.z < z - 6.f || from.z > z + kLookAhead + 6.f) continue;
+        const Vec3 v = cannon->shootDirection * (cannon->force / mass);
+        for (float shot = cannon->rateTime - cannon->counter; shot <= t + margin; shot += cannon->rateTime) {
+            const float tau = t - shot;
+            if (tau > kBallLifetime) continue;
+            if (ballTouches(from, v, std::max(tau, 0.f), m_ballRadius)) return true;
+        }
+    }
+    return false;
+}
+
+bool Bot::MeetsTimedHazard(float run, float stand, float xLo, float xHi, float slack) const {
+    // The frames already given to running are run as they are; from there on in steps.
+    float z = m_runnerZ + (GreenAt(0.f) ? m_speedNow * run : 0.f);
+    const float horizon = run + stand + kTimedHorizon;
+    for (float t = run; t <= horizon; t += kTimedStep) {
+        if (TouchesTimedHazard(t, xLo, xHi, z, slack)) return true;
+        if (t >= run + stand && GreenAt(t)) z += m_speedNow * kTimedStep;
+    }
+    return false;
+}
+
+bool Bot::WaitForTimedHazards(float dt) const {
+    if (m_flames.empty() && m_cannons.empty()) return false;
+    const PlayerControlle* runner = m_runner.Get();
+    if (!runner) return false;
+    const float x = runner->transform().Position().x;
+    const float xLo = std::min(x, m_targetX) - m_runnerHalfWidth, xHi = std::max(x, m_targetX) + m_runnerHalfWidth;
+    // What the finger does now shows a frame later: standing now is one more frame of running,
+    // running on at least two. With room and time to spare first; where that leaves no way (the
+    // runner stood still by a red phase close to a flame), with none.
+    for (float slack : {1.f, 0.f}) {
+        for (float stand = 0.f; stand <= kLongestWait; stand += kWaitStep)
+            if (!MeetsTimedHazard(2.f * dt, stand, xLo, xHi, slack)) return false;
+        for (float stand = kWaitStep; stand <= kLongestWait; stand += kWaitStep)
+            if (!MeetsTimedHazard(dt, stand, xLo, xHi, slack)) return true;
+    }
+    // Nothing clears it: better past it than standing in its way.
+    return false;
 }
 
 float Bot::PlanLane(float x, float z) const {

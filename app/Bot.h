@@ -23,8 +23,11 @@ namespace Platform {
 class Engine;
 class Button;
 class Collider;
+class Rigidbody;
 class ScriptedPointer;
 }  // namespace Platform
+class Cannon;
+class FireGun;
 class MenuPage;
 class WinPage;
 class LosePage;
@@ -111,6 +114,20 @@ private:
     void TrackHazards(float dt);
     float PlanLane(float x, float z) const;
     static void FootprintOf(const Platform::Collider& c, Footprint& out);
+    // Hazards that come and go across the runner's way: flames that burn and pause, cannon balls
+    // rolling along their paths and the shots still to come. Whether the runner should stand now
+    // rather than run on, because every way on from here meets one of them and waiting does not.
+    void TrackTimedHazards();
+    void FindBalls();
+    bool WaitForTimedHazards(float dt) const;
+    // Whether a runner whose lanes span [xLo, xHi] that runs `run` seconds more, then stands
+    // `stand` seconds, then runs on every green meets a flame or a ball in the next few seconds.
+    // `slack` (0 to 1) scales the room and time kept clear of them.
+    bool MeetsTimedHazard(float run, float stand, float xLo, float xHi, float slack) const;
+    // Whether the runner's box at (x range, z) `t` seconds from now touches a flame or a ball.
+    bool TouchesTimedHazard(float t, float xLo, float xHi, float z, float slack) const;
+    // Whether the board reads "GREEN LIGHT" `t` seconds from now.
+    bool GreenAt(float t) const;
 
     Platform::ScriptedPointer* m_pointer = nullptr;
     BotKind m_kind = BotKind::Win;
@@ -136,6 +153,26 @@ private:
     Platform::Ref<LevelManager> m_light;
     Platform::Ref<PlayerControlle> m_runner;
     std::vector<Hazard> m_hazards;
+    // What the runner times its way past rather than steers round.
+    struct Ball {
+        Platform::Ref<Platform::Rigidbody> body;
+        float radius = 0.f;
+    };
+    std::vector<Platform::Ref<FireGun>> m_flames;
+    std::vector<Platform::Ref<Cannon>> m_cannons;
+    std::vector<float> m_cannonCounts;  // each cannon's count last frame: a drop is a shot
+    std::vector<Ball> m_balls;
+    float m_ballMass = 0.f;             // of the balls seen; 0 until one is
+    float m_ballRadius = 0.3f;
+    float m_runnerZ = 0.f;              // where the runner is this frame, for the timed hazards
+    float m_speedNow = 0.f;             // its forward speed while running
+    double m_waitReleasedAt = -1.0;     // unscaled time it last let go to wait; < 0: never
+    // The board as the bot has watched it: its count last frame, whether a flip is under way (and
+    // the words when it began), and how many flips it has seen this level.
+    float m_boardCount = 0.f;
+    bool m_boardFlipping = false;
+    std::string m_boardWords;
+    int m_boardFlips = 0;
     std::vector<Platform::Ref<Platform::Button>> m_buttons;  // every button, active or not
     double m_buttonsGatheredAt = -1.0;                       // unscaled time; < 0: not since the load
     int m_buttonSearches = 0;

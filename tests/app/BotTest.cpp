@@ -481,6 +481,66 @@ TEST_F(BotTest, WinBotSteersClearOfAWallPastAWalkingStudent) {
     EXPECT_LE(b[0].seconds, a[0].seconds + 1.0) << "open course " << a[0].seconds << " s";
 }
 
+// The loop fixture's first level with a flame gun burning across the whole course and a cannon
+// rolling balls across it: no lane is clear of them, so steering does not help. The careful bot
+// stands until its way past each is clear and is never knocked down (a knock-down alone costs two
+// seconds and fifteen units); the straight bot, which runs on every green without watching them,
+// is.
+TEST_F(BotTest, WinBotTimesItsWayPastAFlameAndACannonAcrossTheLine) {
+    const fs::path plain = fs::path(SG_TEST_ASSETS) / "loop";
+    const fs::path course = dir / "course";
+    fs::copy(plain, course, fs::copy_options::recursive);
+    std::ofstream(course / "templates/ball.json")
+        << json{{"name", "Ball"},
+                {"tag", "obstacle"},
+                {"scale", {0.6, 0.6, 0.6}},
+                {"components",
+                 {{{"type", "SphereCollider"}, {"fields", {{"radius", 0.5}}}},
+                  {{"type", "Rigidbody"}, {"fields", {{"mass", 2}, {"useGravity", true}}}}}}}
+               .dump();
+    json level = json::parse(ReadFile(course / "scenes/Level1.json"));
+    // Burns 2.5 s of every 4: a runner that does not watch it is hardly ever through unhit.
+    level["objects"].push_back(
+        {{"name", "FlameGun"},
+         {"position", {6, 0, 8}},
+         {"components",
+          {{{"type", "FireGun"},
+            {"fields", {{"effect", "FlameGun/Flame"}, {"collider", "FlameGun/Flame"}, {"fireTime", 2.5}, {"holdTime", 1.5}}}}}},
+         {"children",
+          {{{"name", "Flame"},
+            {"tag", "obstacle"},
+            {"position", {-1, 0.9, 0}},
+            {"rotation", {0, -90, 0}},
+            {"components",
+             {{{"type", "BoxCollider"}, {"fields", {{"isTrigger", true}, {"center", {0, 0, 5.5}}, {"size", {1, 1.4, 11}}}}},
+              {{"type", "ParticleSystem"}, {"fields", {{"emissionRate", 20}}}}}}}}}});
+    level["objects"].push_back(
+        {{"name", "Cannon"},
+         {"position", {-7, 0, 14}},
+         {"components",
+          {{{"type", "Cannon"},
+            {"fields",
+             {{"BallTemplate", "templates/ball.json"}, {"shootPos", "Cannon/Muzzle"}, {"shootDirection", {1, 0, 0}},
+              {"force", 12}, {"rateTime", 1.2}}}}}},
+         {"children", {{{"name", "Muzzle"}, {"position", {1.5, 0.5, 0}}}}}});
+    std::ofstream(course / "scenes/Level1.json") << level.dump();
+
+    const RunResult open = Play(plain, "win", 1, "open");
+    const RunResult timed = Play(course, "win", 1, "timed");
+    const RunResult blind = Play(course, "straight", 1, "blind");
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    ASSERT_EQ(blind.status, 0) << blind.err;
+    const std::vector<Line> a = Parse(open.out), b = Parse(timed.out), c = Parse(blind.out);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_TRUE(b[0].won);
+    // The waits: a burning phase and a ball's passing, and the red phase they may run into.
+    EXPECT_LE(b[0].seconds, a[0].seconds + 4.5) << "open course " << a[0].seconds << " s";
+    EXPECT_TRUE(!c[0].won || c[0].seconds >= b[0].seconds + 1.0)
+        << "the runner that does not watch: " << c[0].seconds << " s, the careful one " << b[0].seconds << " s";
+}
+
 // The same per-frame bot step plays in a window (a virtual display here), in real time; and a plain
 // start that finds no display at all plays one level headless with the win bot.
 TEST_F(BotTest, BotsPlayInAWindowAndAPlainStartWithoutADisplayPlaysOneLevel) {
