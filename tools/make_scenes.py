@@ -58,42 +58,45 @@ SKIN_TONE = "#f2c9a0"
 #   energy  energy items, off the line from level 4 on (steering to them pays)
 #   walkers walking students, crossing at `walk` units a second
 #   cannons, flames  beside the course, guarding the outer lanes
+#   xc, xf  more cannons and flame guns, these across the running line (from level CROSSING_FROM):
+#           a cannon rolling its balls across the course, a flame gun burning over all of it but
+#           the far crowd's lanes; a runner has to time its way past them
 # The curve: levels 1 to 3 teach the light (long greens, no obstacle in the line, a clock with
 # plenty to spare); level 4 puts students in the line; from level 5 an obstacle stands in the line
 # in every level, so a runner has to steer; from level 6 the clock matters (a careful player keeps
 # 13 to 20 % of it). The light keeps a rhythm: a level of short greens comes after one of long ones.
 LEVEL_ROWS = [
-    # length green red spare crowd dead line side energy walkers walk cannons flames layout
-    (80, 4.5, 2.5, .45, 15, (2, 3), 0, 3, 2, 1, 1.6, 0, 0, 0),
-    (84, 4.2, 2.6, .42, 18, (2, 3), 0, 4, 2, 2, 1.8, 1, 0, 0),
-    (88, 4.0, 2.8, .38, 22, (2, 4), 0, 5, 2, 2, 2, 1, 1, 0),
-    (92, 3.8, 3.0, .32, 26, (2, 4), 0, 5, 3, 3, 2, 2, 1, 0),
-    (94, 4.4, 2.6, .27, 28, (3, 5), 1, 4, 3, 3, 2.2, 2, 2, 0),
-    (98, 3.0, 3.0, .20, 30, (3, 5), 2, 4, 3, 3, 2.2, 2, 2, 0),
-    (104, 4.6, 3.4, .13, 32, (3, 5), 2, 5, 3, 3, 2.2, 2, 2, 0),
-    (100, 2.6, 2.6, .18, 34, (3, 5), 2, 5, 3, 4, 2.4, 3, 2, 0),
-    (108, 3.8, 2.4, .13, 36, (3, 6), 3, 5, 3, 4, 2.4, 3, 3, 0),
-    (110, 3.2, 3.6, .12, 38, (3, 6), 3, 5, 3, 4, 2.4, 3, 3, 0),
-    (114, 4.8, 3.0, .19, 40, (3, 6), 3, 6, 3, 4, 2.5, 3, 3, 0),
-    (108, 2.4, 2.8, .16, 40, (4, 6), 3, 6, 3, 4, 2.5, 3, 3, 0),
-    (118, 3.6, 3.2, .18, 42, (4, 6), 4, 6, 3, 5, 2.5, 4, 3, 0),
-    (120, 4.2, 2.6, .17, 44, (4, 7), 4, 6, 4, 5, 2.6, 4, 4, 0),
-    (114, 2.6, 3.4, .19, 46, (4, 7), 4, 7, 4, 5, 2.6, 4, 4, 1),
-    (124, 3.4, 2.8, .18, 48, (4, 7), 4, 7, 4, 5, 2.6, 4, 4, 0),
-    (128, 4.6, 3.6, .16, 50, (4, 7), 5, 7, 4, 5, 2.7, 4, 4, 0),
-    (118, 2.4, 2.6, .15, 50, (4, 8), 5, 7, 4, 6, 2.7, 5, 4, 0),
-    (130, 3.8, 3.0, .21, 52, (5, 8), 5, 8, 4, 6, 2.7, 5, 5, 0),
-    (132, 3.0, 3.4, .15, 54, (5, 8), 5, 8, 4, 6, 2.8, 5, 5, 1),
-    (136, 4.8, 2.8, .16, 56, (5, 8), 6, 8, 4, 6, 2.8, 5, 5, 0),
-    (124, 2.4, 3.0, .14, 56, (5, 8), 6, 6, 4, 6, 2.8, 5, 5, 0),
-    (138, 3.6, 2.6, .16, 58, (5, 9), 6, 8, 5, 7, 2.9, 6, 5, 0),
-    (140, 4.2, 3.4, .15, 58, (5, 9), 6, 8, 5, 7, 2.9, 6, 6, 0),
-    (132, 2.6, 3.2, .14, 60, (5, 9), 7, 6, 5, 7, 2.9, 6, 6, 0),
-    (144, 3.4, 2.8, .15, 60, (6, 9), 7, 8, 5, 7, 3, 6, 6, 0),
-    (146, 4.6, 3.6, .14, 60, (6, 10), 7, 8, 5, 8, 3, 6, 6, 0),
-    (136, 2.4, 2.8, .13, 60, (6, 10), 7, 7, 5, 8, 3, 7, 6, 0),
-    (150, 3.8, 3.2, .14, 60, (6, 10), 8, 8, 5, 8, 3, 7, 7, 0),
-    (152, 3.2, 3.0, .13, 60, (6, 10), 8, 8, 5, 8, 3, 7, 7, 0),
+    # length green red spare crowd dead line side energy walkers walk cannons flames layout xc xf
+    (80, 4.5, 2.5, .45, 15, (2, 3), 0, 3, 2, 1, 1.6, 0, 0, 0, 0, 0),
+    (84, 4.2, 2.6, .42, 18, (2, 3), 0, 4, 2, 2, 1.8, 1, 0, 0, 0, 0),
+    (88, 4.0, 2.8, .38, 22, (2, 4), 0, 5, 2, 2, 2, 1, 1, 0, 0, 0),
+    (92, 3.8, 3.0, .32, 26, (2, 4), 0, 5, 3, 3, 2, 2, 1, 0, 0, 0),
+    (94, 4.4, 2.6, .27, 28, (3, 5), 1, 4, 3, 3, 2.2, 2, 2, 0, 0, 0),
+    (98, 3.0, 3.0, .20, 30, (3, 5), 2, 4, 3, 3, 2.2, 2, 2, 0, 0, 0),
+    (104, 4.6, 3.4, .13, 32, (3, 5), 2, 5, 3, 3, 2.2, 2, 2, 0, 0, 0),
+    (100, 2.6, 2.6, .18, 34, (3, 5), 2, 5, 3, 4, 2.4, 3, 2, 0, 0, 0),
+    (108, 3.8, 2.4, .13, 36, (3, 6), 3, 5, 3, 4, 2.4, 3, 3, 0, 0, 0),
+    (110, 3.2, 3.6, .12, 38, (3, 6), 3, 5, 3, 4, 2.4, 3, 3, 0, 0, 0),
+    (114, 4.8, 3.0, .15, 40, (3, 6), 3, 6, 3, 4, 2.5, 3, 3, 0, 0, 1),
+    (108, 2.4, 2.8, .16, 40, (4, 6), 3, 6, 3, 4, 2.5, 3, 3, 0, 0, 0),
+    (118, 3.6, 3.2, .076, 42, (4, 6), 4, 6, 3, 5, 2.5, 4, 3, 0, 0, 1),
+    (120, 4.2, 2.6, .16, 44, (4, 7), 4, 6, 4, 5, 2.6, 4, 4, 1, 1, 1),
+    (114, 2.6, 3.4, .19, 46, (4, 7), 4, 7, 4, 5, 2.6, 4, 4, 1, 0, 0),
+    (124, 3.4, 2.8, .18, 48, (4, 7), 4, 7, 4, 5, 2.6, 4, 4, 0, 0, 0),
+    (128, 4.6, 3.6, .082, 50, (4, 7), 5, 7, 4, 5, 2.7, 4, 4, 0, 1, 1),
+    (118, 2.4, 2.6, .117, 50, (4, 8), 5, 7, 4, 6, 2.7, 5, 4, 0, 1, 1),
+    (130, 3.8, 3.0, .21, 52, (5, 8), 5, 8, 4, 6, 2.7, 5, 5, 0, 0, 0),
+    (132, 3.0, 3.4, .169, 54, (5, 8), 5, 8, 4, 6, 2.8, 5, 5, 1, 1, 1),
+    (136, 4.8, 2.8, .16, 56, (5, 8), 6, 8, 4, 6, 2.8, 5, 5, 0, 0, 0),
+    (124, 2.4, 3.0, .14, 56, (5, 8), 6, 6, 4, 6, 2.8, 5, 5, 0, 0, 0),
+    (138, 3.6, 2.6, .151, 58, (5, 9), 6, 8, 5, 7, 2.9, 6, 5, 0, 1, 1),
+    (140, 4.2, 3.4, .177, 58, (5, 9), 6, 8, 5, 7, 2.9, 6, 6, 0, 1, 1),
+    (132, 2.6, 3.2, .14, 60, (5, 9), 7, 6, 5, 7, 2.9, 6, 6, 0, 0, 0),
+    (144, 3.4, 2.8, .188, 60, (6, 9), 7, 8, 5, 7, 3, 6, 6, 3, 1, 2),
+    (146, 4.6, 3.6, .14, 60, (6, 10), 7, 8, 5, 8, 3, 6, 6, 0, 0, 0),
+    (136, 2.4, 2.8, .13, 60, (6, 10), 7, 7, 5, 8, 3, 7, 6, 0, 0, 0),
+    (150, 3.8, 3.2, .195, 60, (6, 10), 8, 8, 5, 8, 3, 7, 7, 0, 1, 2),
+    (152, 3.2, 3.0, .13, 60, (6, 10), 8, 8, 5, 8, 3, 7, 7, 0, 0, 0),
 ]
 STEERING_FROM = 5   # the first level with an obstacle in the running line
 LINE_HALF_WIDTH = 0.9   # an obstacle's half width and the runner's: nearer x 0, a straight run hits it
@@ -110,6 +113,15 @@ THEMES = [
 LEVEL_SEED = 2027   # the placements' seed, with the level's number and its layout
 OBSTACLE_GAP = 8.0  # the least room along the course between two obstacles
 LATE = 1.0          # seconds of running a careful player may lose on the way
+CROSSING_FROM = 11  # the first level with a cannon or a flame gun across the running line
+CROSSING_ROOM = 3.0 # the least room along the course between a crossing and anything else
+FLAME_DEPTH = 1.0   # a flame's depth along the course
+RUNNER_RADIUS = 0.35
+BALL_RADIUS = 0.3
+BALL_SPEED = 6.0    # a crossing cannon's ball, rolling (its push over its mass)
+BALL_MASS = 2.0
+WATCH_MARGIN = 0.3  # seconds a careful player keeps clear of a flame's or a ball's passing
+BLIND_CHANCE = 0.6  # the most a crossing level lets a runner who does not watch through unhit
 
 
 def Placements(n, row):
@@ -118,7 +130,8 @@ def Placements(n, row):
     dealt out in a shuffled order, at least OBSTACLE_GAP apart so a runner can always steer from one
     side of the line to the other between two of them; energy items lie between obstacles, students
     cross anywhere."""
-    length, green, red, spare, crowd, dead, line, side, energy, walkers, walk, cannons, flames, layout = row
+    (length, green, red, spare, crowd, dead, line, side, energy, walkers, walk, cannons, flames, layout,
+     xc, xf) = row
     rng = random.Random(LEVEL_SEED * 100 + n + 1000 * layout)
     kinds = ["line"] * line + ["side"] * side
     rng.shuffle(kinds)
@@ -129,7 +142,7 @@ def Placements(n, row):
     first, last = 14.0, length - 8.0
     beat = (last - first) / max(len(kinds), 1)
     assert beat >= OBSTACLE_GAP, f"level {n}: {len(kinds)} obstacles leave {beat:.1f} between them"
-    out = dict(obstacles=[], energy=[], students=[], cannons=[], flames=[])
+    out = dict(obstacles=[], energy=[], students=[], cannons=[], flames=[], xcannons=[], xflames=[])
     for i, kind in enumerate(kinds):
         z = round(first + beat * (i + 0.5) + rng.uniform(-0.1, 0.1) * beat, 1)
         side_sign = rng.choice((-1, 1))
@@ -153,7 +166,42 @@ def Placements(n, row):
     for i in range(flames):
         out["flames"].append(((-1) ** (i + 1), round(16 + span * (i + 0.5) / flames, 1),
                               round(rng.uniform(1.2, 1.8), 1), round(rng.uniform(1.6, 2.6), 1)))
+    # Across the line: each where it stands farthest from every obstacle, energy item and other
+    # crossing (a runner waiting for one has room to stand, and is not steering round a box then),
+    # in the course's middle stretch so the runner has seen the light a few times first.
+    taken = [z for _, z in out["obstacles"] + out["energy"]]
+    for kind in ["flame"] * xf + ["cannon"] * xc:
+        spots = [first + 10 + 0.5 * k for k in range(int((last - first - 14) / 0.5))]
+        z = max(spots, key=lambda z: (min(abs(z - t) for t in taken), -z))
+        assert min(abs(z - t) for t in taken) >= CROSSING_ROOM, f"level {n}: no room for a crossing {kind}"
+        taken.append(z)
+        side = rng.choice((-1, 1))
+        if kind == "flame":
+            out["xflames"].append((side, z, round(rng.uniform(1.4, 2.0), 1), round(rng.uniform(1.8, 2.4), 1)))
+        else:
+            out["xcannons"].append((side, z, round(rng.uniform(1.8, 2.4), 1)))
     return out
+
+
+def CrossingWait(lv, speed=RUN_SPEED):
+    """Seconds a careful player waits, on average, at the level's crossings: at a flame gun while it
+    burns and until its pause leaves time to cross, at a cannon while its ball rolls through the
+    lane; arriving at any moment of their cycles. Also the chance that a player who does not watch
+    them (runs on green and through) gets past every one unhit."""
+    wait, blind = 0.0, 1.0
+    for _, _, fire, hold in lv["xflames"]:
+        cycle = fire + hold
+        crossing = (FLAME_DEPTH + 2 * RUNNER_RADIUS) / speed
+        blocked = min(cycle, fire + crossing + 2 * WATCH_MARGIN)
+        wait += blocked * blocked / (2 * cycle)
+        blind *= 1 - min(1.0, (fire + crossing) / cycle)
+    for _, _, rate in lv["xcannons"]:
+        crossing = 2 * (RUNNER_RADIUS + BALL_RADIUS) / speed
+        sweep = 2 * (RUNNER_RADIUS + BALL_RADIUS) / BALL_SPEED
+        blocked = min(rate, crossing + sweep + 2 * WATCH_MARGIN)
+        wait += blocked * blocked / (2 * rate)
+        blind *= 1 - min(1.0, (crossing + sweep) / rate)
+    return wait, blind
 
 
 def Level(n, row):
@@ -162,9 +210,10 @@ def Level(n, row):
     lv = dict(length=length, green=green, red=red, spare=spare, contestants=crowd, dead=dead)
     lv.update(Placements(n, row))
     lv.update(THEMES[(n - 1) // 5 % len(THEMES)])
-    lv["expected"] = ExpectedTime(lv)
+    lv["wait"], lv["blind"] = CrossingWait(lv)
+    lv["expected"] = ExpectedTime(lv, late=lv["wait"])
     # The clock leaves `spare` of it to a careful player who loses a second on the way.
-    lv["clock"] = int(math.ceil(ExpectedTime(lv, late=LATE) / (1 - spare)))
+    lv["clock"] = int(math.ceil(ExpectedTime(lv, late=LATE + lv["wait"]) / (1 - spare)))
     return lv
 
 
@@ -755,6 +804,7 @@ def CheckLevel(n, lv):
     expected = lv["expected"]
     reach = RecklessReach(lv)
     spare = 1 - expected / lv["clock"]
+    # (The waits at the crossings are an average; the bots' proofs in the suite hold the real ones.)
     spare_late = 1 - ExpectedTime(lv, late=LATE) / lv["clock"]
     in_line = [x for x, _ in lv["obstacles"] if abs(x) < LINE_HALF_WIDTH]
     assert 15 <= lv["contestants"] <= 60, f"level {n}: {lv['contestants']} contestants, not 15 to 60"
@@ -767,6 +817,11 @@ def CheckLevel(n, lv):
             f"level {n}: clock {lv['clock']} s leaves {spare_late:.0%} to {spare:.0%} of it, not 20 to 50 %"
     assert reach + 8 < lv["length"], f"level {n}: a held runner reaches {reach:.1f} of {lv['length']}"
     assert bool(in_line) == (n >= STEERING_FROM), f"level {n}: {len(in_line)} obstacles in the running line"
+    crossings = len(lv["xflames"]) + len(lv["xcannons"])
+    assert not crossings or n >= CROSSING_FROM, f"level {n}: {crossings} hazards across the running line"
+    if crossings:
+        assert lv["blind"] <= BLIND_CHANCE, \
+            f"level {n}: a runner who does not watch the crossings gets past them {lv['blind']:.0%} of the time"
     zs = sorted(z for _, z in lv["obstacles"] + lv["energy"]) + sorted(z for z, _ in lv["students"])
     assert all(14 <= z <= lv["length"] - 8 for z in zs), f"level {n}: something stands off the course"
     return expected, reach, spare, len(in_line)
@@ -925,6 +980,36 @@ def LevelScene(n, lv):
                 C("HazardSound", source=f"{gun}/Flame", volume=0.35, nearDistance=3, farDistance=14)],
               rot=(0, -side * 90, 0), tag="obstacle"),
         ]))
+    base = len(lv["cannons"])
+    for i, (side, z, rate) in enumerate(lv["xcannons"], start=base + 1):
+        # Beside the course, rolling balls across all of it: the runner passes between two of them.
+        hazards.append(O(f"Cannon{i}", (side * (CORRIDOR + 2.2), 0, z), [
+            C("Cannon", BallTemplate="templates/ball.json", shootPos=f"Hazards/Cannon{i}/Muzzle",
+              shootDirection=[-side, 0, 0], force=BALL_SPEED * BALL_MASS, rateTime=rate)], [
+            Mesh("Base", "Box", "#5a4632", (0, 0.3, 0), (1.2, 0.6, 1.0)),
+            Mesh("Barrel", "Cylinder", "#2b2b2b", (-side * 0.4, 0.6, 0), (0.6, 0.7, 0.6), rot=(0, 0, 90)),
+            Mesh("Band", "Box", "#ffc21a", (-side * 0.75, 0.6, 0), (0.1, 0.66, 0.66)),
+            O("Muzzle", (-side * 1.3, 0.5, 0)),
+        ]))
+    base = len(lv["flames"])
+    reach = 2 * CORRIDOR - 2.1  # from the gun's own edge of the course to the far crowd's lanes
+    for i, (side, z, fire, hold) in enumerate(lv["xflames"], start=base + 1):
+        # Beside the course, burning across it up to the far crowd's lanes: the runner passes while
+        # it pauses.
+        gun = f"Hazards/FlameGun{i}"
+        hazards.append(O(f"FlameGun{i}", (side * (CORRIDOR + 1.8), 0, z), [
+            C("FireGun", effect=f"{gun}/Flame", collider=f"{gun}/Flame", fireTime=fire, holdTime=hold)], [
+            Mesh("Body", "Cylinder", "#8a1c1c", (0, 0.6, 0), (0.8, 0.7, 0.8)),
+            Mesh("Band", "Box", "#ffc21a", (0, 1.0, 0), (0.84, 0.12, 0.84)),
+            Mesh("Nozzle", "Cylinder", "#333333", (-side * 0.6, 0.9, 0), (0.3, 0.5, 0.3), rot=(0, 0, 90)),
+            O("Flame", (-side * 1.4, 0.9, 0), [
+                C("BoxCollider", isTrigger=True, center=[0, 0, reach / 2], size=[FLAME_DEPTH, 1.4, reach]),
+                C("ParticleSystem", emissionRate=260, lifetime=0.6, speed=reach / 0.6, size=0.5, color="#ff7a1a",
+                  coneAngle=5, maxParticles=400),
+                C("AudioSource", clip=sound("flame_loop.ogg"), loop=True, volume=0.4),
+                C("HazardSound", source=f"{gun}/Flame", volume=0.4, nearDistance=3, farDistance=16)],
+              rot=(0, -side * 90, 0), tag="obstacle"),
+        ]))
     objs.append(O("Hazards", children=hazards))
 
     # ---- scenery with looping animators ----
@@ -1009,13 +1094,13 @@ LEVELS = [Level(n, row) for n, row in enumerate(LEVEL_ROWS, start=1)]
 def TableText():
     """Each level's figures, a line each (`--table`, and docs/levels.md)."""
     lines = ["level length green  red clock expected spare spare% in-line obstacles energy students crowd "
-             "cannons flames held-reach"]
+             "cannons flames across held-reach"]
     for n, lv in enumerate(LEVELS, start=1):
         expected, reach, spare, in_line = CheckLevel(n, lv)
         lines.append(f"{n:5} {lv['length']:6} {lv['green']:5} {lv['red']:4} {lv['clock']:5} {expected:8.1f} "
                      f"{lv['clock'] - expected:5.1f} {100 * spare:6.0f} {in_line:7} {len(lv['obstacles']):9} "
                      f"{len(lv['energy']):6} {len(lv['students']):8} {lv['contestants']:5} {len(lv['cannons']):7} "
-                     f"{len(lv['flames']):6} {reach:10.1f}")
+                     f"{len(lv['flames']):6} {len(lv['xcannons']) + len(lv['xflames']):6} {reach:10.1f}")
     return "\n".join(lines) + "\n"
 
 
