@@ -1,6 +1,7 @@
 #include "app/Ghost.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Rendering.h"
 #include "game/ghost/GhostRunner.h"
 

@@ -4,6 +4,9 @@
 
 #include "app/PageReading.h"
 #include "engine/core/Engine.h"
+#include "engine/scene/Scenes.h"
+#include "engine/store/Prefs.h"
+#include "engine/core/GameObject.h"
 #include "game/framework/data/Key.h"
 #include "game/pages/LosePage.h"
 #include "game/pages/RewardFlight.h"

@@ -12,6 +12,9 @@
 #include <system_error>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Objects.h"
+#include "engine/store/Prefs.h"
+#include "engine/core/GameObject.h"
 #include "engine/scene/SceneData.h"
 #include "game/player/PlayerControlle.h"
 

@@ -7,15 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "game/contestants/Characters.h"
-#include "game/contestants/CharactersManager.h"
-#include "game/level/GameController.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Services.h"
+#include "engine/input/Input.h"
 #include "engine/scene/SceneData.h"
 #include "engine/sdl/GlRenderer.h"
 #include "engine/sdl/Window.h"
+#include "game/contestants/Characters.h"
+#include "game/contestants/CharactersManager.h"
+#include "game/level/GameController.h"
 
 namespace LevelRig {
 

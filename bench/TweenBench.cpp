@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
+#include "engine/animation/Tween.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneData.h"
-#include "engine/animation/Tween.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

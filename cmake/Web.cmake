@@ -47,7 +47,7 @@ set_target_properties(stopgo PROPERTIES SUFFIX ".js"
 add_dependencies(stopgo sg_web_font)
 
 add_executable(stopgo-node app/main.cpp)
-target_link_libraries(stopgo-node PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,sg_game>" sg_app)
+target_link_libraries(stopgo-node PRIVATE sg_app)
 target_link_options(stopgo-node PRIVATE ${SG_WEB_COMMON_LINK} -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node
   # Compiled at once: the toolchain's loader would fetch() the .wasm by its path, which node's fetch refuses.
   -sWASM_ASYNC_COMPILATION=0)

@@ -7,8 +7,9 @@
 
 #include "engine/animation/Easing.h"
 #include "engine/core/Engine.h"
-#include "engine/scene/Json.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Json.h"
 #include "engine/scene/SceneData.h"
 
 namespace Platform {

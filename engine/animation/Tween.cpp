@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/internal/ObjectStore.h"
 

@@ -1,25 +1,27 @@
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Services.h"
 
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <stdexcept>
 
-#include "engine/store/Analytics.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/Tween.h"
 #include "engine/audio/Audio.h"
-#include "engine/ui/Controls.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/input/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/internal/ObjectStore.h"
+#include "engine/core/internal/SequenceRunner.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/store/Prefs.h"
-#include "engine/scene/Registry.h"
-#include "engine/animation/Tween.h"
-#include "engine/core/internal/ObjectStore.h"
 #include "engine/render/internal/RenderState.h"
-#include "engine/core/internal/SequenceRunner.h"
+#include "engine/scene/Registry.h"
+#include "engine/store/Analytics.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/EventSystem.h"
 
 namespace Platform {
 namespace {
@@ -152,6 +154,19 @@ void Engine::Destroy(Component* comp) { m_store->Destroy(comp); }
 void Engine::DestroyImmediate(GameObject* obj) { m_store->DestroyImmediate(obj); }
 void Engine::DontDestroyOnLoad(GameObject* obj) { m_store->DontDestroyOnLoad(obj); }
 std::vector<GameObject*> Engine::Roots() const { return m_store->Roots(); }
+
+bool Engine::VisitTree(const GameObject& o, bool includeInactive, FunctionRef<bool(Component&)> visit) {
+    if (!includeInactive && !o.ActiveInHierarchy()) return true;
+    for (auto& c : o.Components())
+        if (!c->m_destroyPending && !visit(*c)) return false;
+    for (GameObject* child : o.m_children)
+        if (!VisitTree(*child, includeInactive, visit)) return false;
+    return true;
+}
+void Engine::VisitComponents(bool includeInactive, FunctionRef<bool(Component&)> visit) const {
+    for (GameObject* root : Roots())
+        if (!VisitTree(*root, includeInactive, visit)) return;
+}
 void Engine::RootsInto(std::vector<GameObject*>& out) const { m_store->RootsInto(out); }
 
 // ---- realtime delays ---------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 // The engine: owns every scene object and component (its object store), the frame loop, time,
 // sequences (its sequence runner), scenes and the services (physics, input, animation, tweens, audio,
 // rendering) that plug into the frame. One engine is current at a time; the static facades (Time,
-// SceneManager, Prefs, Object, ...) reach it. Game code includes this header; the store's and the
-// runner's own headers (engine/core/internal/, engine/render/internal/) are the engine layer's alone.
+// SceneManager, Prefs, Object, ...) reach it. Game code never includes this header, only those
+// facades' own (engine/core/Time.h, engine/core/Objects.h, engine/scene/Scenes.h, the Prefs and
+// AnalyticsEvents facades in engine/store/); the engine layer, the app and the tests do. The
+// store's and the runner's own headers (engine/core/internal/, engine/render/internal/) are the
+// engine layer's alone.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,12 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/Debug.h"
+#include "engine/core/FunctionRef.h"
 #include "engine/core/GameObject.h"
-#include "engine/store/Prefs.h"
-#include "engine/core/Sequence.h"
+#include "engine/core/Objects.h"
 #include "engine/core/Services.h"
 #include "engine/core/Signal.h"
+#include "engine/render/Debug.h"
+#include "engine/scene/Scenes.h"
 
 namespace Platform {
 
@@ -27,17 +31,12 @@ class BulletWorld;
 class EventSystem;
 class InputSystem;
 class ObjectStore;
+class PrefsStore;
 struct RenderState;
 class SceneLibrary;
 class SequenceRunner;
 class TweenManager;
 struct Template;
-
-struct Scene {
-    int buildIndex = -1;
-    std::string name;
-    bool IsValid() const { return buildIndex >= 0; }
-};
 
 // Frame and physics-step time. Inside a physics step DeltaTime() is the fixed step.
 struct TimeState {
@@ -92,6 +91,9 @@ public:
     // The first active object with this name, or with this tag.
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
+    // Calls `visit` with every component not being destroyed, in the order above, until it answers
+    // false.
+    void VisitComponents(bool includeInactive, FunctionRef<bool(Component&)> visit) const;
     // Roots of the loaded scenes (survivors first), in order.
     std::vector<GameObject*> Roots() const;
     // The same into `out` (cleared first), for per-frame walks that keep their storage.
@@ -177,8 +179,8 @@ private:
 
     void RunRealtimeDelays();
     void PerformSceneLoad(int buildIndex);
-    template <class T>
-    static void Collect(const GameObject& o, std::vector<T*>& out, bool includeInactive);
+    // VisitComponents over one object and its descendants; false once `visit` asked to stop.
+    static bool VisitTree(const GameObject& o, bool includeInactive, FunctionRef<bool(Component&)> visit);
 
     TimeState m_time;
     // The runner before the store: the store stops an object's sequences as it goes.
@@ -208,116 +210,16 @@ private:
     Engine* m_previous = nullptr;
 };
 
-// ---- static facades ------------------------------------------------------------------------
-
-struct Time {
-    static float DeltaTime();
-    static float UnscaledDeltaTime();
-    static float FixedDeltaTime();
-    static float TimeScale();
-    static void TimeScale(float s);
-    static double Now();  // scaled seconds since start
-    static uint64_t FrameCount();
-};
-
-struct SceneManager {
-    static void LoadScene(int buildIndex);
-    static void LoadScene(std::string_view name);
-    static Scene GetActiveScene();
-    static int SceneCountInBuildSettings();
-    // Raised once a loaded scene is active, after its objects' Awake and OnEnable.
-    static Signal<Scene>& SceneLoaded();
-};
-
-// Templates by path, built once from the scene library into the engine's template store.
-struct Templates {
-    // The template of a file of the scene library; throws SceneError on bad data or when no
-    // library is set.
-    static Template Load(const std::string& path);
-};
-
-// The analytics of the running game (the engine's: a file in the data directory, or disabled).
-struct AnalyticsEvents {
-    static void GameStarted(std::string_view level);
-    static void GameFinished(bool completed, int score, std::string_view level);
-};
-
-struct Application {
-    static int TargetFrameRate();
-    static void TargetFrameRate(int fps);
-    static void Quit();
-    // Current UTC time in Unix seconds.
-    static int64_t UtcNow();
-    // Runs `fn` on the main thread after `ms` milliseconds of wall-clock time (simulated when
-    // headless); skipped if `owner` is gone by then.
-    static void DelayRealtime(int ms, std::function<void()> fn, Id owner = {});
-};
-
-// The prefs store of the running game (the engine's store: a file in the data directory, or in
-// memory for tests). Every write is on disk when the call returns; one that fails (lock held, disk
-// full, I/O error) logs a warning and is kept in memory, where reads see it, and written with the
-// next write. Counters change by steps inside the store's transaction (`PrefsStore::Batch::AddInt`,
-// `Update`), never by writing back a total read earlier.
-struct Prefs {
-    static int GetInt(std::string_view key, int defaultValue = 0);
-    static float GetFloat(std::string_view key, float defaultValue = 0.f);
-    static bool HasKey(std::string_view key);
-    static void SetInt(std::string_view key, int value);
-    static void SetFloat(std::string_view key, float value);
-    static void DeleteKey(std::string_view key);
-    // Several writes committed together: all of them reach the disk, or none (and they are kept
-    // for the next write). False when a step of the batch refused it.
-    static bool Commit(const PrefsStore::Batch& batch);
-    // A batch that must be on disk now or not happen at all (a purchase): false when a step refused
-    // it; throws PrefsError, with nothing stored or kept, when the write failed.
-    static bool CommitNow(const PrefsStore::Batch& batch);
-    // Whether progress cannot be saved right now (writes kept in memory, or reads failing), for
-    // the game to tell the player.
-    static bool SavingHeld();
-};
-
-// Object creation and destruction from game code.
-struct Object {
-    static GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
-                                   Transform* parent = nullptr);
-    static GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
-                                   Transform* parent = nullptr);
-    static void Destroy(GameObject* obj, float delay = 0.f);
-    static void Destroy(Component* comp);
-    static void DontDestroyOnLoad(GameObject* obj);
-    // The first active object with this name, in hierarchy order of the loaded scenes.
-    static GameObject* Find(std::string_view name);
-    template <class T>
-    static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
-        return Engine::Current().FindObjectsOfType<T>(includeInactive);
-    }
-    template <class T>
-    static T* FindObjectOfType(bool includeInactive = false) {
-        return Engine::Current().FindObjectOfType<T>(includeInactive);
-    }
-};
-
 // ---- templates -----------------------------------------------------------------------------
 
 template <class T>
-void Engine::Collect(const GameObject& o, std::vector<T*>& out, bool includeInactive) {
-    if (!includeInactive && !o.ActiveInHierarchy()) return;
-    for (auto& c : o.Components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyPending) out.push_back(t);
-    for (GameObject* child : o.m_children) Collect(*child, out, includeInactive);
-}
-
-template <class T>
 std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
-    std::vector<T*> out;
-    for (GameObject* root : Roots()) Collect(*root, out, includeInactive);
-    return out;
+    return ComponentsOfType<T>([&](FunctionRef<bool(Component&)> v) { VisitComponents(includeInactive, v); });
 }
 
 template <class T>
 T* Engine::FindObjectOfType(bool includeInactive) const {
-    auto all = FindObjectsOfType<T>(includeInactive);
-    return all.empty() ? nullptr : all.front();
+    return FirstComponentOfType<T>([&](FunctionRef<bool(Component&)> v) { VisitComponents(includeInactive, v); });
 }
 
 }  // namespace Platform

@@ -1,11 +1,14 @@
 // The static facades game code reaches the current engine through.
 #include <utility>
 
-#include "engine/store/Analytics.h"
-#include "engine/render/Debug.h"
 #include "engine/core/Engine.h"
-#include "engine/store/Prefs.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
+#include "engine/core/Time.h"
+#include "engine/render/Debug.h"
 #include "engine/render/internal/RenderState.h"
+#include "engine/store/Analytics.h"
+#include "engine/store/Prefs.h"
 
 namespace Platform {
 
@@ -79,6 +82,9 @@ void Object::Destroy(GameObject* obj, float delay) { Engine::Current().Destroy(o
 void Object::Destroy(Component* comp) { Engine::Current().Destroy(comp); }
 void Object::DontDestroyOnLoad(GameObject* obj) { Engine::Current().DontDestroyOnLoad(obj); }
 GameObject* Object::Find(std::string_view name) { return Engine::Current().Find(name); }
+void Object::VisitComponents(bool includeInactive, FunctionRef<bool(Component&)> visit) {
+    Engine::Current().VisitComponents(includeInactive, visit);
+}
 
 void AnalyticsEvents::GameStarted(std::string_view level) { Engine::Current().GetAnalytics().GameStarted(level); }
 void AnalyticsEvents::GameFinished(bool completed, int score, std::string_view level) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/internal/ObjectStore.h"
 
 namespace Platform {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 
 namespace Platform {
 namespace {

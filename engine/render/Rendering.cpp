@@ -5,9 +5,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/render/internal/RenderState.h"
+#include "engine/scene/Registry.h"
 
 namespace Platform {
 

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/FunctionRef.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
@@ -36,25 +37,6 @@ class SceneLibrary;
 // One authored value of a scene or template file as the loader hands it to a field. Only the
 // scene loader sees inside; fields pass it on to the readers below.
 class FieldValue;
-
-// A reference to a callable that neither owns nor copies it (nor allocates, unlike std::function):
-// for a callback called only while the call it is passed to runs.
-template <class Signature>
-class FunctionRef;
-template <class R, class... A>
-class FunctionRef<R(A...)> {
-public:
-    template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, A...>)
-    FunctionRef(F&& f)
-        : m_object(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          m_call([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<A>(a)...); }) {}
-    R operator()(A... a) const { return m_call(m_object, std::forward<A>(a)...); }
-
-private:
-    void* m_object;
-    R (*m_call)(void*, A...);
-};
 
 // A problem with one authored value; the loader adds file, object path, component and field.
 struct FieldError : std::runtime_error {

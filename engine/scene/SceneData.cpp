@@ -1,7 +1,7 @@
 #include "engine/scene/SceneData.h"
 
-#include "engine/ui/Event.h"
 #include "engine/scene/Json.h"
+#include "engine/ui/Event.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/internal/ObjectStore.h"
 

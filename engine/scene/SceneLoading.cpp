@@ -3,8 +3,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/scene/SceneData.h"
+#include "engine/core/Signal.h"
 #include "engine/core/internal/ObjectStore.h"
+#include "engine/scene/SceneData.h"
+#include "engine/scene/Scenes.h"
 
 namespace Platform {
 

@@ -18,6 +18,7 @@
 #include "engine/sdl/Desktop.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/store/Prefs.h"
 
 namespace Platform {
 

@@ -9,8 +9,9 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/Services.h"
 #include "engine/core/Threads.h"
+#include "engine/input/Input.h"
 #include "engine/sdl/GlRenderer.h"
 #include "engine/sdl/SdlAudio.h"
 

@@ -17,9 +17,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Debug.h"
 #include "engine/sdl/Fonts.h"
-#include "engine/sdl/Target.h"
 #include "engine/sdl/Meshes.h"
+#include "engine/sdl/Target.h"
 
 namespace Platform {
 

@@ -61,4 +61,10 @@ private:
     std::unique_ptr<std::FILE, FileCloser> m_file;
 };
 
+// The analytics of the running game (the engine's: a file in the data directory, or disabled).
+struct AnalyticsEvents {
+    static void GameStarted(std::string_view level);
+    static void GameFinished(bool completed, int score, std::string_view level);
+};
+
 }  // namespace Platform

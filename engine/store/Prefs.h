@@ -175,4 +175,27 @@ private:
     }
 };
 
+// The prefs store of the running game (the engine's store: a file in the data directory, or in
+// memory for tests). Every write is on disk when the call returns; one that fails (lock held, disk
+// full, I/O error) logs a warning and is kept in memory, where reads see it, and written with the
+// next write. Counters change by steps inside the store's transaction (`PrefsStore::Batch::AddInt`,
+// `Update`), never by writing back a total read earlier.
+struct Prefs {
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0.f);
+    static bool HasKey(std::string_view key);
+    static void SetInt(std::string_view key, int value);
+    static void SetFloat(std::string_view key, float value);
+    static void DeleteKey(std::string_view key);
+    // Several writes committed together: all of them reach the disk, or none (and they are kept
+    // for the next write). False when a step of the batch refused it.
+    static bool Commit(const PrefsStore::Batch& batch);
+    // A batch that must be on disk now or not happen at all (a purchase): false when a step refused
+    // it; throws PrefsError, with nothing stored or kept, when the write failed.
+    static bool CommitNow(const PrefsStore::Batch& batch);
+    // Whether progress cannot be saved right now (writes kept in memory, or reads failing), for
+    // the game to tell the player.
+    static bool SavingHeld();
+};
+
 }  // namespace Platform

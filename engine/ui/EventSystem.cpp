@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/ui/Canvas.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
 
 namespace Platform {

@@ -2,13 +2,15 @@
 
 #include <string>
 
-#include "game/contestants/CharactersManager.h"
 #include "engine/animation/Animator.h"
-#include "engine/core/Engine.h"
-#include "engine/ui/Graphics.h"
-#include "engine/physics/Physics.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/Registry.h"
+#include "engine/ui/Graphics.h"
+#include "game/contestants/CharactersManager.h"
 #include "game/ragdoll/Regdolle.h"
 
 using namespace Platform;

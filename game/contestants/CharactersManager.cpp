@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "game/contestants/Characters.h"
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Registry.h"
+#include "game/contestants/Characters.h"
 
 using namespace Platform;
 

@@ -2,9 +2,11 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
 #include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Debug.h"
+#include "engine/scene/Registry.h"
 
 using namespace Platform;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Registry.h"
 
 using namespace Platform;

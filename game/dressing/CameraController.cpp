@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Registry.h"
 
 using namespace Platform;

@@ -1,10 +1,11 @@
 #include "game/dressing/CameraFollow.h"
 
-#include "game/dressing/CameraController.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
-#include "engine/render/Rendering.h"
 #include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Rendering.h"
+#include "engine/scene/Registry.h"
+#include "game/dressing/CameraController.h"
 
 using namespace Platform;
 

@@ -1,6 +1,7 @@
 #include "game/dressing/RunnerFeedback.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Registry.h"
 #include "game/player/PlayerControlle.h"

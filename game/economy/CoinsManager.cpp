@@ -5,14 +5,17 @@
 #include <limits>
 #include <string>
 
-#include "game/framework/data/Key.h"
-#include "engine/core/Engine.h"
-#include "engine/ui/Graphics.h"
+#include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Objects.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneData.h"
-#include "engine/animation/Tween.h"
+#include "engine/scene/Scenes.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/Graphics.h"
+#include "game/framework/data/Key.h"
 
 using namespace Platform;
 

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "game/economy/CoinsManager.h"
-#include "game/economy/StoreManager.h"
-#include "engine/ui/Controls.h"
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/ui/Graphics.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "game/economy/CoinsManager.h"
+#include "game/economy/StoreManager.h"
 
 using namespace Platform;
 

@@ -1,9 +1,9 @@
 #include "game/economy/PlayerCharacters.h"
 
-#include "game/framework/data/Key.h"
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/scene/Registry.h"
+#include "engine/store/Prefs.h"
+#include "game/framework/data/Key.h"
 
 using namespace Platform;
 

@@ -1,14 +1,14 @@
 #include "game/economy/ShopMarks.h"
 
+#include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Registry.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
 #include "game/economy/CoinsManager.h"
 #include "game/economy/Item.h"
 #include "game/economy/StoreManager.h"
-#include "engine/ui/Controls.h"
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/ui/Graphics.h"
-#include "engine/scene/Registry.h"
-#include "engine/animation/Tween.h"
 
 using namespace Platform;
 

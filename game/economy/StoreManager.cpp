@@ -1,11 +1,11 @@
 #include "game/economy/StoreManager.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/scene/Registry.h"
+#include "engine/store/Prefs.h"
 #include "game/economy/Item.h"
 #include "game/economy/PlayerCharacters.h"
 #include "game/framework/data/Key.h"
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/scene/Registry.h"
 
 using namespace Platform;
 

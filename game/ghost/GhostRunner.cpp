@@ -1,6 +1,10 @@
 #include "game/ghost/GhostRunner.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/core/Objects.h"
+#include "engine/scene/Scenes.h"
+#include "engine/store/Prefs.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Rendering.h"
 #include "game/player/PlayerControlle.h"
 

@@ -1,7 +1,9 @@
 #include "game/hazards/Cannon.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Objects.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 
 using namespace Platform;

@@ -1,9 +1,9 @@
 #include "game/hazards/FireGun.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
 #include "engine/render/Rendering.h"
+#include "engine/scene/Registry.h"
 
 using namespace Platform;
 

@@ -2,7 +2,6 @@
 
 #include "game/dressing/LightSignal.h"
 #include "game/level/GameController.h"
-#include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
 #include "game/player/PlayerControlle.h"
 

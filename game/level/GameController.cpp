@@ -2,14 +2,18 @@
 
 #include <string>
 
-#include "game/contestants/CharactersManager.h"
-#include "game/framework/menu/PageController.h"
-#include "game/framework/data/Key.h"
-#include "game/level/LevelManager.h"
-#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/Scenes.h"
+#include "engine/store/Analytics.h"
+#include "engine/store/Prefs.h"
+#include "game/contestants/CharactersManager.h"
+#include "game/framework/data/Key.h"
+#include "game/framework/menu/PageController.h"
+#include "game/level/LevelManager.h"
 #include "game/player/PlayerControlle.h"
 #include "game/timers/Timer.h"
 

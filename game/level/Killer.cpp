@@ -1,10 +1,11 @@
 #include "game/level/Killer.h"
 
-#include "game/contestants/Characters.h"
-#include "engine/core/Engine.h"
+#include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Registry.h"
-#include "engine/animation/Tween.h"
+#include "game/contestants/Characters.h"
 
 using namespace Platform;
 

@@ -1,6 +1,5 @@
 #include "game/level/LevelEnd.h"
 
-#include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Registry.h"
 

@@ -4,14 +4,16 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Debug.h"
+#include "engine/render/Rendering.h"
+#include "engine/scene/Registry.h"
 #include "game/contestants/Characters.h"
 #include "game/contestants/CharactersManager.h"
 #include "game/level/GameController.h"
 #include "game/level/Killer.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
-#include "engine/render/Rendering.h"
-#include "engine/animation/Tween.h"
 #include "game/player/PlayerControlle.h"
 
 using namespace Platform;

@@ -5,10 +5,10 @@
 #include <limits>
 #include <utility>
 
-#include "game/level/GameController.h"
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/scene/Registry.h"
+#include "engine/store/Prefs.h"
+#include "game/level/GameController.h"
 
 using namespace Platform;
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "game/menu/SettingsMenuItem.h"
+#include "engine/animation/Tween.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Haptics.h"
-#include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
-#include "engine/animation/Tween.h"
+#include "engine/store/Prefs.h"
+#include "game/menu/SettingsMenuItem.h"
 
 using namespace Platform;
 

@@ -1,9 +1,10 @@
 #include "game/menu/TapGroup.h"
 
-#include "game/menu/Tap.h"
-#include "engine/core/Engine.h"
-#include "engine/ui/Graphics.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
 #include "engine/scene/Registry.h"
+#include "engine/ui/Graphics.h"
+#include "game/menu/Tap.h"
 
 using namespace Platform;
 

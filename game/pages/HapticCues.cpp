@@ -2,12 +2,14 @@
 
 #include <span>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
+#include "engine/input/Haptics.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Scenes.h"
 #include "game/dressing/OutcomeEffects.h"
 #include "game/menu/SettingsMenu.h"
 #include "game/pages/WinPage.h"
-#include "engine/core/Engine.h"
-#include "engine/input/Haptics.h"
-#include "engine/scene/Registry.h"
 
 using namespace Platform;
 

@@ -1,9 +1,8 @@
 #include "game/pages/LosePage.h"
 
+#include "engine/scene/Registry.h"
 #include "game/framework/menu/PageController.h"
 #include "game/pages/ReloadUnderMenu.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
 
 using namespace Platform;
 using KestrelCore::Menu::PageController;

@@ -1,10 +1,10 @@
 #include "game/pages/LossReason.h"
 
+#include "engine/core/Objects.h"
+#include "engine/scene/Registry.h"
 #include "game/dressing/OutcomeEffects.h"
 #include "game/level/GameController.h"
 #include "game/level/LevelManager.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
 #include "game/timers/Timer.h"
 
 using namespace Platform;

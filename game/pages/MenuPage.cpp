@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "game/level/GameController.h"
-#include "game/framework/data/Key.h"
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
+#include "engine/store/Prefs.h"
+#include "game/framework/data/Key.h"
+#include "game/level/GameController.h"
 
 using namespace Platform;
 

@@ -3,13 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "engine/animation/Tween.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Registry.h"
+#include "engine/ui/Graphics.h"
 #include "game/framework/menu/PageController.h"
 #include "game/pages/ReloadUnderMenu.h"
-#include "engine/audio/Audio.h"
-#include "engine/core/Engine.h"
-#include "engine/ui/Graphics.h"
-#include "engine/scene/Registry.h"
-#include "engine/animation/Tween.h"
 
 using namespace Platform;
 using KestrelCore::Menu::PageController;

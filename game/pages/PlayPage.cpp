@@ -1,10 +1,11 @@
 #include "game/pages/PlayPage.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Scenes.h"
 #include "game/framework/menu/PageController.h"
 #include "game/framework/scene/SceneController.h"
 #include "game/level/GameController.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
 
 using namespace Platform;
 using KestrelCore::Menu::PageController;

@@ -1,8 +1,8 @@
 #include "game/pages/ReloadUnderMenu.h"
 
+#include "engine/scene/Scenes.h"
 #include "game/framework/menu/PageController.h"
 #include "game/framework/scene/SceneController.h"
-#include "engine/core/Engine.h"
 
 using KestrelCore::Menu::PageController;
 using KestrelCore::Menu::PageType;

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
+#include "engine/scene/Registry.h"
 #include "game/economy/CoinsManager.h"
 #include "game/pages/WinPage.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/Registry.h"
-#include "engine/animation/Tween.h"
 
 using namespace Platform;
 

@@ -1,7 +1,8 @@
 #include "game/pages/SaveNotice.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/scene/Registry.h"
+#include "engine/store/Prefs.h"
 
 using namespace Platform;
 

@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "engine/core/Random.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Scenes.h"
+#include "engine/store/Analytics.h"
 #include "game/economy/CoinsManager.h"
 #include "game/framework/menu/PageController.h"
 #include "game/framework/scene/SceneController.h"
 #include "game/level/GameController.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Random.h"
-#include "engine/scene/Registry.h"
 
 using namespace Platform;
 using KestrelCore::Menu::PageController;

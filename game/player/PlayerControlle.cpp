@@ -1,11 +1,12 @@
 #include "game/player/PlayerControlle.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/core/Engine.h"
-#include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
-#include "engine/render/Rendering.h"
 #include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Rendering.h"
+#include "engine/scene/Registry.h"
 #include "game/player/PlayerMovment.h"
 #include "game/ragdoll/Regdolle.h"
 

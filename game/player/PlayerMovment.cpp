@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "engine/animation/Animator.h"
-#include "engine/core/Engine.h"
-#include "engine/input/Input.h"
-#include "engine/scene/Registry.h"
-#include "engine/render/Rendering.h"
 #include "engine/animation/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/Rendering.h"
+#include "engine/scene/Registry.h"
 
 using namespace Platform;
 

@@ -2,9 +2,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/core/Engine.h"
-#include "engine/ui/Graphics.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Objects.h"
 #include "engine/scene/Registry.h"
+#include "engine/ui/Graphics.h"
 #include "game/player/PlayerControlle.h"
 
 using namespace Platform;

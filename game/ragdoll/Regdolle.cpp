@@ -1,7 +1,7 @@
 #include "game/ragdoll/Regdolle.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Registry.h"
 

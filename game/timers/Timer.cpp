@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "engine/audio/Audio.h"
-#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/animation/Tween.h"

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "engine/core/CallbackList.h"
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Sequence.h"
+#include "engine/core/Time.h"
 
 namespace Tween {
 

@@ -21,8 +21,10 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/scene/SceneData.h"
 #include "engine/sdl/Desktop.h"
 #include "engine/sdl/Limiter.h"

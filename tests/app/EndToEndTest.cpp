@@ -38,12 +38,13 @@
 #include "Pictures.h"
 #include "Replica.h"
 #include "VirtualDisplay.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/UI.h"
 #include "game/economy/Item.h"
 #include "game/framework/data/Key.h"
 #include "game/level/LevelManager.h"
-#include "engine/core/Engine.h"
-#include "engine/input/Input.h"
-#include "engine/ui/UI.h"
 
 extern char** environ;
 

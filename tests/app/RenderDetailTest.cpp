@@ -11,6 +11,7 @@
 
 #include "Pictures.h"
 #include "bench/RunningLevel.h"
+#include "engine/core/Objects.h"
 
 namespace fs = std::filesystem;
 using namespace Platform;

@@ -13,16 +13,17 @@
 
 #include "Pictures.h"
 #include "app/Bot.h"
-#include "game/framework/data/Key.h"
-#include "game/level/LevelManager.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/store/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/input/Input.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
 #include "engine/ui/UI.h"
+#include "game/framework/data/Key.h"
+#include "game/level/LevelManager.h"
 
 namespace Pictures {
 

@@ -18,18 +18,18 @@
 
 #include "Pictures.h"
 #include "Replica.h"
-#include "game/contestants/Characters.h"
-#include "game/framework/data/Key.h"
-#include "game/economy/Item.h"
-#include "game/level/LevelManager.h"
-#include "game/pages/MenuPage.h"
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/store/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
 #include "engine/ui/UI.h"
+#include "game/contestants/Characters.h"
+#include "game/economy/Item.h"
+#include "game/framework/data/Key.h"
+#include "game/level/LevelManager.h"
+#include "game/pages/MenuPage.h"
 
 namespace fs = std::filesystem;
 using namespace Platform;

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/scene/Registry.h"
-#include "engine/ui/UI.h"
 #include "engine/sdl/Window.h"
+#include "engine/ui/UI.h"
 
 using namespace Platform;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/ui/Graphics.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Registry.h"
+#include "engine/ui/Graphics.h"
 
 void Spinner::Update() {
     const float step = degreesPerSecond * Platform::Time::DeltaTime();

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
 #include "engine/core/internal/SequenceRunner.h"
+#include "engine/scene/Registry.h"
 
 namespace Platform {
 

@@ -1,6 +1,7 @@
 #include "engine/core/internal/SequenceRunner.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/internal/ObjectStore.h"
 

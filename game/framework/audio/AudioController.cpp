@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 using namespace Platform;
 

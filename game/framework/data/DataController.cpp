@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/scene/Registry.h"
+#include "engine/store/Prefs.h"
 
 using namespace Platform;
 

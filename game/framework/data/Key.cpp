@@ -1,6 +1,6 @@
 #include "game/framework/data/Key.h"
 
-#include "engine/core/Engine.h"
+#include "engine/scene/Scenes.h"
 #include "engine/core/Log.h"
 #include "engine/store/Prefs.h"
 

@@ -1,6 +1,5 @@
 #include "game/framework/menu/Page.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
 

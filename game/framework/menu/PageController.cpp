@@ -1,7 +1,8 @@
 #include "game/framework/menu/PageController.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Objects.h"
 #include "engine/scene/Registry.h"
 
 using namespace Platform;

@@ -3,7 +3,10 @@
 #include <exception>
 
 #include "engine/core/Log.h"
+#include "engine/core/Objects.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/Scenes.h"
 
 using Platform::Log;
 using Platform::Object;

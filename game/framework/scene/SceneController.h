@@ -7,13 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Sequence.h"
+#include "engine/scene/Scenes.h"
 #include "game/framework/menu/PageController.h"
 #include "game/framework/menu/PageType.h"
 #include "game/framework/scene/SceneType.h"
-#include "engine/core/Component.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Handle.h"
-#include "engine/core/Sequence.h"
 
 namespace KestrelCore::Scene {
 

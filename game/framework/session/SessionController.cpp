@@ -1,7 +1,10 @@
 #include "game/framework/session/SessionController.h"
 
 #include "game/framework/data/Key.h"
-#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/core/Objects.h"
+#include "engine/scene/Scenes.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneData.h"
 

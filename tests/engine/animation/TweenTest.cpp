@@ -5,10 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/animation/Tween.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
-#include "engine/animation/Tween.h"
 
 using namespace Platform;
 

@@ -9,6 +9,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneData.h"
 

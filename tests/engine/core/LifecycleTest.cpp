@@ -6,9 +6,12 @@
 #include <utility>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Objects.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneData.h"
+#include "engine/scene/Scenes.h"
 
 using namespace Platform;
 

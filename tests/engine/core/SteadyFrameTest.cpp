@@ -8,6 +8,7 @@
 #include "support/AllocationCounter.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/ui/UI.h"

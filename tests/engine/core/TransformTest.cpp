@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 using namespace Platform;

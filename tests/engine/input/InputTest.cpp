@@ -3,12 +3,13 @@
 
 #include <memory>
 
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Registry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Controls.h"
-#include "engine/core/Engine.h"
-#include "engine/input/Input.h"
-#include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
 #include "engine/ui/UI.h"
 #include "support/FakeKeys.h"
 

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/core/Random.h"
 #include "engine/scene/SceneData.h"
 
 using namespace Platform;

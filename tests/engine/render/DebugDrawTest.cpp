@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Debug.h"
 #include "engine/scene/Registry.h"
 
 using namespace Platform;

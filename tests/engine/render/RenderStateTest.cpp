@@ -2,10 +2,11 @@
 // made after another, or inside another, starts from what was set while no engine was current.
 #include <gtest/gtest.h>
 
-#include "engine/ui/Canvas.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Rendering.h"
+#include "engine/ui/Canvas.h"
 
 using namespace Platform;
 

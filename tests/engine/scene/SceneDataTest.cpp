@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
-#include "engine/ui/Event.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneData.h"
+#include "engine/scene/Scenes.h"
+#include "engine/ui/Event.h"
 
 using namespace Platform;
 

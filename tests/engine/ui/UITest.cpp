@@ -8,8 +8,9 @@
 #include <iterator>
 
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/scene/SceneData.h"
 #include "engine/ui/UI.h"
 

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "game/contestants/Characters.h"
-#include "game/contestants/CharactersManager.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/physics/Physics.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/SceneData.h"
 #include "engine/ui/UI.h"
+#include "game/contestants/Characters.h"
+#include "game/contestants/CharactersManager.h"
 #include "game/ragdoll/Regdolle.h"
 
 namespace ContestantTest {

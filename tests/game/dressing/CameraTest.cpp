@@ -8,12 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/dressing/CameraController.h"
-#include "game/dressing/CameraFollow.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"
+#include "game/dressing/CameraController.h"
+#include "game/dressing/CameraFollow.h"
 
 using namespace Platform;
 using nlohmann::json;

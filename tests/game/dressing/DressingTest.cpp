@@ -8,16 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/dressing/CurvedWorld.h"
-#include "game/devtools/FramrateCounter.h"
-#include "game/dressing/PositionAnimation.h"
-#include "game/dressing/RotationAnimation.h"
-#include "game/dressing/ScaleAnimation.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"
 #include "engine/ui/UI.h"
+#include "game/devtools/FramrateCounter.h"
+#include "game/dressing/CurvedWorld.h"
+#include "game/dressing/PositionAnimation.h"
+#include "game/dressing/RotationAnimation.h"
+#include "game/dressing/ScaleAnimation.h"
 
 using namespace Platform;
 using nlohmann::json;

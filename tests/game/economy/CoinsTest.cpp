@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "game/economy/CoinsManager.h"
-#include "game/framework/data/Key.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/input/Input.h"
 #include "engine/scene/SceneData.h"
 #include "engine/ui/UI.h"
+#include "game/economy/CoinsManager.h"
+#include "game/framework/data/Key.h"
 
 using namespace Platform;
 

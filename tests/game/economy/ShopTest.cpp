@@ -14,16 +14,18 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/UI.h"
 #include "game/economy/CoinsManager.h"
 #include "game/economy/Item.h"
 #include "game/economy/PlayerCharacters.h"
 #include "game/economy/StoreManager.h"
 #include "game/framework/data/Key.h"
-#include "engine/core/Engine.h"
-#include "engine/input/Input.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneData.h"
-#include "engine/ui/UI.h"
 
 using namespace Platform;
 

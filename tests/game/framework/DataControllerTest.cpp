@@ -5,11 +5,13 @@
 #include <map>
 #include <string>
 
-#include "game/framework/data/DataController.h"
-#include "game/devtools/TestComponents.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
+#include "game/devtools/TestComponents.h"
+#include "game/framework/data/DataController.h"
 
 using namespace Platform;
 using KestrelCore::Data::DataController;

@@ -8,12 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "game/framework/menu/Page.h"
-#include "game/framework/menu/PageController.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneData.h"
+#include "game/framework/menu/Page.h"
+#include "game/framework/menu/PageController.h"
 
 using namespace Platform;
 using namespace KestrelCore::Menu;

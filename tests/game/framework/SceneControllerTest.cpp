@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
+#include "engine/scene/Scenes.h"
 #include "game/framework/menu/Page.h"
 #include "game/framework/menu/PageController.h"
 #include "game/framework/scene/SceneController.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneData.h"
 
 using namespace Platform;
 using KestrelCore::Menu::Page;

@@ -9,14 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneData.h"
+#include "engine/scene/Scenes.h"
+#include "engine/store/Prefs.h"
 #include "game/framework/menu/Page.h"
 #include "game/framework/menu/PageController.h"
 #include "game/framework/scene/SceneController.h"
 #include "game/framework/session/SessionController.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/store/Prefs.h"
-#include "engine/scene/SceneData.h"
 
 using namespace Platform;
 using KestrelCore::Menu::Page;

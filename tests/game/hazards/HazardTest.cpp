@@ -14,15 +14,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/hazards/Cannon.h"
-#include "game/hazards/FireGun.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"
+#include "game/hazards/Cannon.h"
+#include "game/hazards/FireGun.h"
 #include "game/player/PlayerControlle.h"
 #include "game/player/PlayerMovment.h"
 #include "game/ragdoll/Regdolle.h"

@@ -1,10 +1,12 @@
 // The light cycle's debug shape: the reach of a time-up, drawn only while debug shapes are on.
 #include <gtest/gtest.h>
 
-#include "game/level/LevelManager.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Debug.h"
 #include "engine/scene/SceneData.h"
+#include "game/level/LevelManager.h"
 
 using namespace Platform;
 

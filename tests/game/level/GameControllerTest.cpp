@@ -10,11 +10,13 @@
 #include <map>
 #include <string>
 
-#include "game/level/GameController.h"
-#include "game/framework/data/Key.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
+#include "game/framework/data/Key.h"
+#include "game/level/GameController.h"
 #include "game/timers/Timer.h"
 
 using namespace Platform;

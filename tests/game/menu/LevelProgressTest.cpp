@@ -10,12 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/menu/LevelProgress.h"
-#include "game/level/GameController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
 #include "engine/ui/UI.h"
+#include "game/level/GameController.h"
+#include "game/menu/LevelProgress.h"
 #include "game/timers/Timer.h"
 
 using namespace Platform;

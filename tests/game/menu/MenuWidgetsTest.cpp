@@ -11,18 +11,20 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UI.h"
 #include "game/menu/ButtonExtension.h"
 #include "game/menu/Pagination.h"
 #include "game/menu/SettingsMenu.h"
 #include "game/menu/SettingsMenuItem.h"
 #include "game/menu/Tap.h"
 #include "game/menu/TapGroup.h"
-#include "engine/ui/Canvas.h"
-#include "engine/core/Engine.h"
-#include "engine/input/Input.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneData.h"
-#include "engine/ui/UI.h"
 #include "support/FakeHaptics.h"
 
 using namespace Platform;

@@ -9,16 +9,18 @@
 #include <filesystem>
 #include <string>
 
-#include "game/economy/CoinsManager.h"
-#include "game/framework/menu/PageController.h"
-#include "game/framework/data/Key.h"
-#include "game/pages/MenuPage.h"
-#include "game/pages/WinPage.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
 #include "engine/ui/UI.h"
+#include "game/economy/CoinsManager.h"
+#include "game/framework/data/Key.h"
+#include "game/framework/menu/PageController.h"
+#include "game/pages/MenuPage.h"
+#include "game/pages/WinPage.h"
 #include "support/FaultyVfs.h"
 
 using namespace Platform;

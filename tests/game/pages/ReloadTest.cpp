@@ -16,18 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/menu/PageController.h"
-#include "game/level/GameController.h"
-#include "engine/store/Analytics.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/store/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/input/Input.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"
-#include "engine/ui/UI.h"
+#include "engine/scene/Scenes.h"
 #include "engine/sdl/Window.h"
+#include "engine/store/Analytics.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/UI.h"
+#include "game/framework/menu/PageController.h"
+#include "game/level/GameController.h"
 #include "game/player/PlayerControlle.h"
 #include "game/player/PlayerMovment.h"
 

@@ -1,5 +1,6 @@
 // What the runner touches, through real physics: energy items, students, obstacles (trigger and
 // solid), bullets and the finish line.
+#include "engine/store/Prefs.h"
 #include "tests/game/player/RunnerScene.h"
 
 using namespace Platform;

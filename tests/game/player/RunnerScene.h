@@ -13,8 +13,9 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"

@@ -10,12 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/dressing/ScaleAnimation.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneData.h"
 #include "engine/ui/UI.h"
 #include "game/devtools/Demo.h"
+#include "game/dressing/ScaleAnimation.h"
 #include "game/timers/Timer.h"
 
 using namespace Platform;

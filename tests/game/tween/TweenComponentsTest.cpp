@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Rendering.h"
 #include "engine/scene/SceneData.h"
