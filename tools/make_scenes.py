@@ -1052,12 +1052,11 @@ def LevelScene(n, lv):
         # turn the digits red; at zero the buzzer sounds and the board reads TIME UP.
         UI("Clock", (0, 540), (300, 120), [
             C("Timer", countdownFormatting="MinutesSeconds", showMilliseconds=False, countdownTime=lv["clock"],
-              countdownText="HUD/Clock/Text", fill="HUD/Clock/Fill",
+              holder="HUD/Clock", countdownText="HUD/Clock/Text", fill="HUD/Clock/Fill",
               color=[{"time": 0, "color": [0.3, 0.9, 0.3]}, {"time": 0.7, "color": [1, 0.85, 0.2]},
                      {"time": 1, "color": [1, 0.2, 0.2]}],
               warningTime=5, warningColor="#ff4a4a", tick="HUD/Clock/Tick", buzzer="HUD/Clock/Buzzer",
-              onCountdownEnd=[Call("HUD/Clock", "ScaleAnimation", "Enabled", True),
-                              Call("LightCycle", "LevelManager", "TimeUp")]),
+              onCountdownEnd=[Call("LightCycle", "LevelManager", "TimeUp")]),
             C("ScaleAnimation", enabled=False, scaleTo=[1.2, 1.2, 1.2], duration=0.3, loops=-1, loopType="Yoyo")], [
             Img("Plate", (0, -18), (340, 170), "clock_plate.png", (1, 1, 1, 1)),
             Img("Back", (-105, 0), (80, 80), "clock_back.png", (1, 1, 1, 1)),

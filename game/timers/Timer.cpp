@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
+#include "game/tween/ScaleAnimation.h"
 #include "engine/animation/Tween.h"
 
 using namespace Platform;
@@ -68,6 +69,7 @@ void Timer::FixedUpdate() {
     if (countdownOver) return;
     countdownOver = true;
     Log::Info("Countdown has finished running...");
+    if (ScaleAnimation* pulse = holder.Get()) pulse->Enabled(true);
     if (AudioSource* sound = buzzer.Get()) sound->Play();
     onCountdownEnd.Invoke();
     // A copy runs, so a callback that sets a new end callback does not destroy itself mid-call.
@@ -151,6 +153,7 @@ SG_REGISTER_COMPONENT(Timer, [](auto& t) {
     t.Field("countdownFormatting", &Timer::countdownFormatting);
     t.Field("showMilliseconds", &Timer::showMilliseconds);
     t.Field("countdownTime", &Timer::countdownTime);
+    t.Field("holder", &Timer::holder);
     t.Field("countdownText", &Timer::countdownText);
     t.Field("fill", &Timer::fill);
     t.Field("color", &Timer::color);

@@ -1,8 +1,8 @@
 #pragma once
 // The level's countdown clock: counts its time down in the physics steps, shows what is left as
 // text, fills an image with the elapsed share (coloured from a gradient), and once the time is up
-// writes a log line and calls its end event and end callback, once (the scene binds the clock's
-// pulsing scale animation to the end event).
+// writes a log line, starts the clock's pulsing scale animation and calls its end event and end
+// callback, once.
 // Its last seconds are a warning: the digits turn their warning colour, and at every whole second
 // left they tick and pulse; the end sounds the buzzer and calls what the scene binds to it.
 #include <functional>
@@ -17,6 +17,7 @@
 namespace Platform {
 class AudioSource;
 }
+class ScaleAnimation;
 
 // How the remaining time is laid out; the leading field of each layout has no upper bound.
 enum class CountdownFormatting {
@@ -32,6 +33,7 @@ public:
     CountdownFormatting countdownFormatting = CountdownFormatting::MinutesSeconds;
     bool showMilliseconds = true;         // the text ends with a field of hundredths
     double countdownTime = 600.0;         // seconds counted down
+    Platform::Ref<ScaleAnimation> holder;  // pulses the clock once the time is up; disabled until then
     Platform::Ref<Platform::Text> countdownText;
     Platform::Ref<Platform::Image> fill;   // fill amount: elapsed share; colour from `color`
     Platform::Gradient color;              // read at the fill amount (0 at the start, 1 at the end)

@@ -16,9 +16,9 @@
 #include "engine/ui/UI.h"
 #include "game/devtools/FramrateCounter.h"
 #include "game/dressing/CurvedWorld.h"
-#include "game/dressing/PositionAnimation.h"
-#include "game/dressing/RotationAnimation.h"
-#include "game/dressing/ScaleAnimation.h"
+#include "game/tween/PositionAnimation.h"
+#include "game/tween/RotationAnimation.h"
+#include "game/tween/ScaleAnimation.h"
 
 using namespace Platform;
 using nlohmann::json;

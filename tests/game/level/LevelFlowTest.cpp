@@ -27,7 +27,7 @@
 #include "engine/ui/UI.h"
 #include "game/contestants/Characters.h"
 #include "game/contestants/CharactersManager.h"
-#include "game/dressing/ScaleAnimation.h"
+#include "game/tween/ScaleAnimation.h"
 #include "game/framework/data/Key.h"
 #include "game/framework/menu/Page.h"
 #include "game/framework/menu/PageController.h"

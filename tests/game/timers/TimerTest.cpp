@@ -1,6 +1,5 @@
 // The countdown clock through the frame loop: the text layouts, the fill and its colour, pausing
-// and continuing, and the end (log line, the pulse bound to the end event, end callback) handled
-// exactly once.
+// and continuing, and the end (log line, pulsing holder, end callback) handled exactly once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +15,7 @@
 #include "engine/scene/SceneData.h"
 #include "engine/ui/UI.h"
 #include "game/devtools/Demo.h"
-#include "game/dressing/ScaleAnimation.h"
+#include "game/tween/ScaleAnimation.h"
 #include "game/timers/Timer.h"
 
 using namespace Platform;
@@ -27,13 +26,11 @@ namespace {
 constexpr const char* kFinished = "Countdown has finished running...";
 
 // A clock as a level places it: the clock object pulses through its (disabled) scale animation,
-// which its end event enables, with the remaining time in a text and the elapsed share in a filled
-// image, green to red.
+// with the remaining time in a text and the elapsed share in a filled image, green to red.
 json ClockScene(const json& timerFields, bool withDemo = false) {
     json timer = {{"countdownText", "Canvas/Clock/Text"},
                   {"fill", "Canvas/Clock/Fill"},
-                  {"onCountdownEnd",
-                   json::array({{{"target", "Canvas/Clock"}, {"component", "ScaleAnimation"}, {"op", "Enabled"}, {"arg", true}}})},
+                  {"holder", "Canvas/Clock"},
                   {"color", json::array({{{"time", 0}, {"color", "#00ff00"}}, {{"time", 1}, {"color", "#ff0000"}}})}};
     timer.update(timerFields);
     json clock = {

@@ -1,4 +1,4 @@
-#include "game/dressing/PositionAnimation.h"
+#include "game/tween/PositionAnimation.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/scene/Registry.h"

@@ -1,4 +1,4 @@
-#include "game/dressing/ScaleAnimation.h"
+#include "game/tween/ScaleAnimation.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/scene/Registry.h"
@@ -24,6 +24,4 @@ SG_REGISTER_COMPONENT(ScaleAnimation, [](auto& t) {
     t.Field("ease", &ScaleAnimation::ease);
     t.Field("loopType", &ScaleAnimation::loopType);
     t.Field("reset", &ScaleAnimation::reset);
-    // Bound to an event that starts the animation (the clock's end starts its pulse).
-    t.Op("Enabled", static_cast<void (Component::*)(bool)>(&Component::Enabled));
 });

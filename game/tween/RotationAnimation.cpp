@@ -1,4 +1,4 @@
-#include "game/dressing/RotationAnimation.h"
+#include "game/tween/RotationAnimation.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/scene/Registry.h"
