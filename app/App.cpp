@@ -156,34 +156,63 @@ std::filesystem::path GameAssets(const CommandLine& cl) {
                                                   SG_DEFAULT_ASSETS));
 }
 
-// With --record: the run's recording, written when the run ends, also when it ends in an error
-// (then with a warning if it cannot be written, the error being the one to report).
+// Notes a write that failed during play (the prefs store keeps such a change in memory and says
+// so in a warning), for the bug report a run with --log leaves behind.
+class WriteFailures : public LogSink {
+public:
+    void Write(LogLevel level, std::string_view text) override {
+        if (level == LogLevel::Warning && text.find("kept in memory") != std::string_view::npos) seen = true;
+    }
+    bool seen = false;
+};
+
+// The run's recording: with --record, written to its file when the run ends, also when it ends in
+// an error (then with a warning if it cannot be written, the error being the one to report). With
+// --log alone (a bug report's run) it is kept in memory and written beside the log, as LOG.sgrun,
+// only when the run ends in an error or met a failing write.
 class RecordingFile {
 public:
-    RecordingFile(std::unique_ptr<RunRecorder> recorder, std::filesystem::path file)
-        : m_recorder(std::move(recorder)), m_file(std::move(file)) {}
+    RecordingFile(std::unique_ptr<RunRecorder> recorder, std::filesystem::path file, bool always,
+                  std::shared_ptr<WriteFailures> failures)
+        : m_recorder(std::move(recorder)), m_file(std::move(file)), m_always(always), m_failures(std::move(failures)) {}
     ~RecordingFile() {
+        // Ending in an error: an exception is on its way out of the run.
         if (!m_recorder || m_saved) return;
         try {
-            Save();
+            Write();
         } catch (const std::exception& e) {
             Log::Warning(e.what());
         }
     }
+    // The run ended as it should.
     void Save() {
         if (!m_recorder || m_saved) return;
-        m_saved = true;
-        SaveRecording(m_recorder->Finish(), m_file);
+        if (!m_always && !(m_failures && m_failures->seen)) {
+            m_saved = true;
+            return;
+        }
+        Write();
     }
 
 private:
+    void Write() {
+        m_saved = true;
+        SaveRecording(m_recorder->Finish(), m_file);
+        if (!m_always)
+            std::fprintf(stderr, "stopgo: the run's recording is in %s: attach it to the bug report with the log\n",
+                         m_file.string().c_str());
+    }
     std::unique_ptr<RunRecorder> m_recorder;
     std::filesystem::path m_file;
+    bool m_always;
+    std::shared_ptr<WriteFailures> m_failures;
     bool m_saved = false;
 };
 
 int RunGame(const CommandLine& cl, StartTimings& timings) {
     if (cl.logFile) Log::AddSink(Log::FileSink(*cl.logFile));
+    std::shared_ptr<WriteFailures> failures;
+    if (cl.logFile && !cl.record) Log::AddSink(failures = std::make_shared<WriteFailures>());
 
     const std::filesystem::path assets = GameAssets(cl);
     auto library = SceneLibrary::Open(assets);
@@ -265,13 +294,16 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     if (desktop) desktop->Install(engine, /*realTime=*/!cl.screenshot);
     // Recorded from before the first scene loads: its real-time delays run on the recording's clock.
     std::unique_ptr<RunRecorder> recorder;
-    if (cl.record) {
+    if (cl.record || cl.logFile) {
         const uint64_t seed = cl.seed.value_or(Random::kDefaultSeed);
         Random::Seed(seed);
         recorder = std::make_unique<RunRecorder>(engine, RunHeaderFor(engine, *library, seed, desktop && !cl.screenshot));
         recorder->poseChecksum = RunnerPoseChecksum;
+        // A bug report's recording is kept in memory all along: its first hour at 60 frames a second.
+        if (!cl.record) recorder->Limit(60 * 60 * 60);
     }
-    RecordingFile recording(std::move(recorder), cl.record.value_or(""));
+    RecordingFile recording(std::move(recorder), cl.record ? *cl.record : *cl.logFile + ".sgrun", cl.record.has_value(),
+                            failures);
     engine.drawDebugShapes = cl.debugDraw;
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);

@@ -1,5 +1,6 @@
 #include "engine/input/RunRecording.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -416,10 +417,16 @@ struct RunRecorder::State : InputTap {
     std::function<uint32_t()>* checksum = nullptr;  // the recorder's, while it lives
     double time = 0.0;        // unscaled seconds before the frame under way
     double nextNote = 1.0;    // when the pose is noted next
+    std::size_t limit = RunRecording::kMaxFrames;
+    bool full = false;        // the limit is reached: the frames after it are not recorded
 
     uint32_t Checksum() const { return checksum && *checksum ? (*checksum)() : 0; }
 
     void BeginFrame(double delta) {
+        if (full || rec.frames.size() >= limit) {
+            full = true;
+            return;
+        }
         RecordedFrame f;
         f.delta = delta;
         f.firstEvent = static_cast<uint32_t>(rec.events.size());
@@ -440,13 +447,15 @@ struct RunRecorder::State : InputTap {
     }
 
     void Polled(const std::vector<PointerEvent>& events, const KeyState& keys) override {
-        if (rec.frames.empty()) return;
+        if (rec.frames.empty() || full) return;
         RecordedFrame& f = rec.frames.back();
         rec.events.insert(rec.events.end(), events.begin(), events.end());
         f.eventCount += static_cast<uint32_t>(events.size());
         f.keys = keys;
     }
-    void FocusChanged(bool hasFocus) override { pendingFocus.push_back(hasFocus ? 1 : 0); }
+    void FocusChanged(bool hasFocus) override {
+        if (!full) pendingFocus.push_back(hasFocus ? 1 : 0);
+    }
 };
 
 namespace {
@@ -468,7 +477,7 @@ public:
         }
         const int64_t us = std::llround(m_true.Now() * 1e6);
         m_now = static_cast<double>(us) / 1e6;
-        m_state->rec.frames.back().wallOffsetUs = us - std::llround(m_sum * 1e6);
+        if (!m_state->full) m_state->rec.frames.back().wallOffsetUs = us - std::llround(m_sum * 1e6);
     }
 
 private:
@@ -491,9 +500,12 @@ RunRecorder::RunRecorder(Engine& engine, RunHeader header) : m_state(std::make_s
 
 RunRecorder::~RunRecorder() { m_state->checksum = nullptr; }
 
+void RunRecorder::Limit(std::size_t frames) { m_state->limit = std::min(frames, static_cast<std::size_t>(RunRecording::kMaxFrames)); }
+
 const RunRecording& RunRecorder::Finish() {
     RunRecording& rec = m_state->rec;
-    rec.hasEndChecksum = static_cast<bool>(poseChecksum);
+    // Cut short by its limit, the run went on past what a replay would play: no end to check.
+    rec.hasEndChecksum = static_cast<bool>(poseChecksum) && !m_state->full;
     rec.endChecksum = m_state->Checksum();
     return rec;
 }

@@ -110,6 +110,9 @@ public:
     // goes on if the engine runs more frames.
     const RunRecording& Finish();
     std::size_t Frames() const;
+    // Records no more than `frames` frames (the first ones: a replay needs the start); at most
+    // RunRecording::kMaxFrames.
+    void Limit(std::size_t frames);
 
     struct State;
 

@@ -121,6 +121,36 @@ TEST_F(ReplayTest, FilesItCannotTrustAreRefusedNamingTheFileAndTheFault) {
     EXPECT_NE(missing.out.find((dir / "none.sgrun").string() + ": cannot be read"), std::string::npos) << missing.out;
 }
 
+// A bug report's run (--log): a write that fails during play leaves the run's recording beside
+// the log, and it replays; a run without trouble leaves nothing there.
+TEST_F(ReplayTest, AFailingWriteLeavesTheRunsRecordingBesideTheLog) {
+    const std::string run = " --headless --bot win --levels 1 --seed 3 --data-dir ";
+    const RunResult calm = Stopgo(run + (dir / "calm").string() + " --log " + (dir / "calm.log").string());
+    ASSERT_EQ(calm.status, 0) << calm.out;
+    EXPECT_FALSE(fs::exists(dir / "calm.log.sgrun"));
+    // The writes of the start-up (and of the store's close), counted; from the next one on the
+    // disk fails: the wins' writes.
+    const std::string shim = std::string("LD_PRELOAD=") + SG_KILLSHIM + " ";
+    ASSERT_EQ(Shell(shim + "SG_COUNT_FILE=" + (dir / "count").string() + " " + SG_STOPGO +
+                    " --headless --frames 2 --data-dir " + (dir / "counted").string())
+                  .status,
+              0);
+    long syncs = 0, pwrites = 0;
+    std::istringstream(ReadFile(dir / "count")) >> syncs >> pwrites;
+    const fs::path log = dir / "failing.log";
+    const RunResult failing = Shell(shim + "SG_FAIL_PWRITE_FROM=" + std::to_string(pwrites + 1) + " " + SG_STOPGO +
+                                    " --headless --bot win --levels 2 --seed 3 --data-dir " + (dir / "failing").string() +
+                                    " --log " + log.string());
+    EXPECT_NE(ReadFile(log).find("kept in memory"), std::string::npos) << failing.out;
+    EXPECT_NE(failing.out.find("stopgo: the run's recording is in " + log.string() + ".sgrun: attach it"),
+              std::string::npos)
+        << failing.out;
+    const RunResult replayed = StopgoOut("--replay " + log.string() + ".sgrun --verify");
+    EXPECT_EQ(replayed.status, 0) << replayed.out;
+    EXPECT_NE(replayed.out.find("level 1 scene 1: won"), std::string::npos) << replayed.out;
+    EXPECT_NE(replayed.out.find("level 2 scene 2: won"), std::string::npos) << replayed.out;
+}
+
 TEST_F(ReplayTest, ReplayOptionsThatCannotGoTogetherAreABadCommandLine) {
     for (const char* c : {"--verify", "--window", "--replay x --bot win", "--replay x --seed 1", "--replay x --data-dir d",
                           "--replay x --frame-seconds 0.1", "--replay x --record y", "--replay"}) {

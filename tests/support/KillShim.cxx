@@ -4,6 +4,7 @@
 //
 //   SG_KILL_BEFORE_SYNC=N    kill before the Nth fsync or fdatasync of the process
 //   SG_KILL_BEFORE_PWRITE=N  kill before the Nth pwrite
+//   SG_FAIL_PWRITE_FROM=N    from the Nth pwrite on, fail every one with EIO (a disk going bad)
 //   SG_COUNT_FILE=PATH       at exit, write "<syncs> <pwrites>" to PATH
 #include <dlfcn.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,9 +31,16 @@ void CountSync() {
     if (++g_syncs == limit) ::raise(SIGKILL);
 }
 
-void CountPwrite() {
+// False when the write is to fail.
+bool CountPwrite() {
     static const long limit = Limit("SG_KILL_BEFORE_PWRITE");
+    static const long failFrom = Limit("SG_FAIL_PWRITE_FROM");
     if (++g_pwrites == limit) ::raise(SIGKILL);
+    if (failFrom > 0 && g_pwrites >= failFrom) {
+        errno = EIO;
+        return false;
+    }
+    return true;
 }
 
 template <class Fn>
@@ -67,13 +76,13 @@ int fdatasync(int fd) {
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
-    CountPwrite();
+    if (!CountPwrite()) return -1;
     static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     return real(fd, buf, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
-    CountPwrite();
+    if (!CountPwrite()) return -1;
     static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
     return real(fd, buf, count, offset);
 }
