@@ -4,7 +4,10 @@
 //
 //   BM_RenderLevelDraw   one moment of the run drawn again and again: the renderer alone.
 //   BM_RenderLevelFrame  the whole frame as the window runs it, split into "sim_ms" (everything
-//                        Engine::Frame does except the renderer's Render call) and "draw_ms".
+//                        Engine::Frame does except the renderer's Render call) and "draw_ms";
+//                        with "overlap" 1 each frame is shown at the start of the next one's
+//                        drawing (GlRenderer::SetPresent), as the window shows a frame that runs
+//                        long, so the simulation runs beside the driver finishing the frame.
 //   BM_RenderFill        the floor of any frame in the same kind of window: clear colour and
 //                        depth, one full-screen flat triangle with depth test and write, swap.
 //                        The level's draw and frame report "fill_ms", that fill measured in their
@@ -322,31 +325,44 @@ void BM_RenderLevelFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    const bool overlap = state.range(2) != 0;
     const uint64_t framesBefore = renderer->FramesRendered();
     double frame = 0.0, swap = 0.0;
+    if (overlap) {
+        // As the window's loop runs a frame that runs long: each frame shown at the start of the
+        // next one's drawing, the simulation between them beside the driver's work.
+        rig.gl->SetPresent([&] {
+            const Clock::time_point start = Clock::now();
+            rig.window->Swap();
+            swap += Seconds(Clock::now() - start);
+        });
+    }
     for (auto _ : state) {
         rig.window->PumpEvents(*rig.engine);
         const Clock::time_point start = Clock::now();
         rig.engine->Frame(kFrame);
         const Clock::time_point framed = Clock::now();
-        rig.window->Swap();
+        if (!overlap) rig.window->Swap();
         frame += Seconds(framed - start);
-        swap += Seconds(Clock::now() - framed);
+        if (!overlap) swap += Seconds(Clock::now() - framed);
     }
-    const double submit = renderer->TakeSeconds();
+    // The last frame's showing is in no iteration.
+    if (overlap) rig.gl->SetPresent(nullptr);
+    const double submit = renderer->TakeSeconds() - (overlap ? swap : 0.0);
     if (renderer->FramesRendered() - framesBefore != static_cast<uint64_t>(state.iterations())) {
         state.SkipWithError("the engine did not draw every frame");
         return;
     }
-    state.counters["sim_ms"] = benchmark::Counter((frame - submit) * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["sim_ms"] = benchmark::Counter((frame - submit - (overlap ? swap : 0.0)) * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["draw_ms"] = benchmark::Counter((submit + swap) * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["swap_ms"] = benchmark::Counter(swap * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["submit_ms"] = benchmark::Counter(submit * 1e3, benchmark::Counter::kAvgIterations);
-    ReportFill(state, rig, width, height, (frame + swap) / static_cast<double>(state.iterations()));
+    ReportFill(state, rig, width, height, (frame + (overlap ? 0.0 : swap)) / static_cast<double>(state.iterations()));
     ReportScene(state, rig);
 }
 BENCHMARK(BM_RenderLevelFrame)
-    ->ArgsProduct({{540, 1080}, {0, 1}})
-    ->ArgNames({"width", "shown"})
+    ->ArgsProduct({{540, 1080}, {0, 1}, {0, 1}})
+    ->ArgNames({"width", "shown", "overlap"})
     ->Iterations(kRunFrames)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -35,6 +35,21 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
     double elapsed = 0.0;
     bool away = false;  // the last pass found the window without the focus
     const int refreshRate = m_window->RefreshRate();
+    // A frame that runs long is shown at the start of the next one's drawing, so the driver
+    // finishes it (a software rasteriser fills its pixels on threads of its own) while this
+    // thread simulates the next; a frame with time to spare is shown at once, as before.
+    const auto swap = [this] { m_window->Swap(); };
+    const auto show = [this] {
+        if (m_renderer) m_renderer->PresentPending();
+        else m_window->Swap();
+    };
+    if (m_renderer) m_renderer->SetPresent(swap);
+    struct Unset {
+        GlRenderer* renderer;
+        ~Unset() {
+            if (renderer) renderer->SetPresent(nullptr);  // shows the last frame, then swaps as before
+        }
+    } unset{m_renderer};
     for (long pass = 0; maxFrames < 0 || pass < maxFrames; ++pass) {
         m_window->PumpEvents(engine);
         if (m_window->QuitReceived()) {
@@ -50,7 +65,7 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
             if (!m_awayDrawn) {
                 m_awayDrawn = true;
                 engine.Frame(0.0);
-                m_window->Swap();
+                show();
             }
             SDL_WaitEventTimeout(nullptr, kAwayWaitMs);
             away = true;
@@ -65,8 +80,13 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
         }
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         engine.Frame(delta);
-        m_window->Swap();
-        const double made = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        const double target = FrameHoldSeconds(engine.targetFrameRate, refreshRate, minFrameSeconds);
+        const auto since = [&](Uint64 from) {
+            return static_cast<double>(SDL_GetPerformanceCounter() - from) / frequency;
+        };
+        // Shown now where the frame has time to spare (and the first, whose showing is timed).
+        if (!m_renderer || onFirstFrame || since(last) < target) show();
+        const double made = since(frameStart);
         m_frameTimes.Add(made);
         // The world's resolution follows the frames' own times (not the hold's wait).
         if (m_renderer) m_renderer->AdaptWorldScale(made);
@@ -75,7 +95,6 @@ Desktop::RunEnd Desktop::Run(Engine& engine, long maxFrames, double maxSeconds, 
         if (maxSeconds >= 0.0 && elapsed >= maxSeconds) return RunEnd::Finished;
 
         // Hold the frame to its rate, then measure it whole.
-        const double target = FrameHoldSeconds(engine.targetFrameRate, refreshRate, minFrameSeconds);
         if (target > 0.0) {
             HoldUntil(
                 target, [&] { return static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency; },

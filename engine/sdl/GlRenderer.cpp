@@ -565,6 +565,7 @@ void GlRenderer::Collect(GameObject& obj) {
 }
 
 void GlRenderer::Render() {
+    PresentPending();
     ++m_frames;
     m_stats = {};
     const int width = Screen::Width(), height = Screen::Height();
@@ -627,6 +628,11 @@ void GlRenderer::Render() {
     for (Canvas* c : m_canvases) DrawCanvas(c->gameObject());
 
     glBindVertexArray(0);
+    if (m_present) {
+        // The driver starts on the frame now; the caller's next frame is simulated meanwhile.
+        glFlush();
+        m_presentPending = true;
+    }
     if (m_frames % 60 == 0) EvictTexts();
     if (std::exchange(m_uploadedSprites, false)) {
         m_framesWithoutUploads = 0;

@@ -11,10 +11,12 @@
 // there is no font at all; nothing in here stops the game.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -84,6 +86,20 @@ public:
     // the window, as always. SetWorldScale fixes the scale (clamped to 0.25..1) and stops any
     // adapting; AdaptWorldScale, given each frame's own time by the window's loop, lets the
     // scale follow the frames to hold their budget (ResolutionScale).
+    // Showing each frame put off to the start of the next Render(), so the driver finishes a
+    // frame while the caller simulates the next one: with `present` set (the window's swap),
+    // Render() hands the frame it drew to the driver (a flush) and leaves it to be shown by the
+    // next Render() before it draws, or by PresentPending(). Null (as made): the caller swaps
+    // after each Render(), as always.
+    void SetPresent(std::function<void()> present) {
+        PresentPending();
+        m_present = std::move(present);
+    }
+    // Shows the frame drawn and not yet shown, if there is one.
+    void PresentPending() {
+        if (std::exchange(m_presentPending, false) && m_present) m_present();
+    }
+
     void SetWorldScale(float scale);
     void AdaptWorldScale(double frameSeconds);
     float WorldScale() const { return m_worldScale; }
@@ -182,6 +198,8 @@ private:
     unsigned m_worldFbo = 0, m_worldColor = 0, m_worldDepth = 0;
     int m_worldWidth = 0, m_worldHeight = 0;
     unsigned m_upscaleProgram = 0, m_upscaleVao = 0;
+    std::function<void()> m_present;
+    bool m_presentPending = false;
     bool m_uploadedSprites = false;  // this frame: its decoded pixels are then given back
     // Frames in a row that drew no new sprite; after kDecodedAheadFrames the decoder is dropped.
     int m_framesWithoutUploads = 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Pictures.h"
 #include "bench/RunningLevel.h"
@@ -221,6 +222,38 @@ TEST_F(RenderDetailTest, AtEachWorldScaleThePictureIsWholeAndTheCanvasesCrisp) {
             for (int x = s.x0; x < s.x1; ++x) changed += difference(p, x, y) > 6 ? 1 : 0;
         EXPECT_EQ(changed, 0) << "pixels of the run sign " << sign << " changed";
     }
+}
+
+// The window's loop shows a frame that runs long at the start of the next one's drawing, the
+// driver finishing it while the next frame is simulated: each frame is shown once, in turn,
+// before the next is drawn, the last one when asked for or when the showing is handed back; and
+// the frame is the picture drawn as always.
+TEST_F(RenderDetailTest, AFrameShownAtTheNextOnesDrawingIsShownOnceInTurnAndUnchanged) {
+    GlRenderer& gl = *s_rig->gl;
+    const Picture direct = Draw("direct");
+    std::vector<uint64_t> shown;  // the frame each showing showed (frames rendered by then)
+    gl.SetPresent([&] {
+        shown.push_back(gl.FramesRendered());
+        s_rig->window->Swap();
+    });
+    gl.Render();
+    const uint64_t first = gl.FramesRendered();
+    EXPECT_TRUE(shown.empty()) << "shown before the next frame's drawing";
+    std::string reason;
+    ASSERT_TRUE(gl.SaveFrame(dir / "put-off.png", reason)) << reason;
+    EXPECT_EQ(Differing(Load(dir / "put-off.png"), direct, 0), 0) << "the frame is not the one drawn as always";
+
+    gl.Render();
+    ASSERT_EQ(shown, (std::vector<uint64_t>{first})) << "the frame before is shown first, once";
+    gl.PresentPending();
+    gl.PresentPending();
+    EXPECT_EQ(shown, (std::vector<uint64_t>{first, first + 1})) << "the last frame, shown once when asked for";
+    gl.Render();
+    gl.SetPresent(nullptr);
+    EXPECT_EQ(shown.size(), 3u) << "the frame drawn last is shown as the showing is handed back";
+    gl.Render();
+    s_rig->window->Swap();
+    EXPECT_EQ(shown.size(), 3u) << "then the caller swaps, as before";
 }
 
 // A UI image pinned to a corner of its parent, with nothing under it, is drawn where that corner
