@@ -112,8 +112,11 @@ def WriteTable():
     head, rest = text.split(MARK, 1)
     # The block after the mark is replaced, whatever it held.
     tail = rest.split("```", 2)[2] if rest.count("```") >= 2 else rest
+    # The table first: a level the checks refuse stops the script before the file is opened for
+    # writing, which would leave it empty.
+    table = make_scenes.TableText()
     with open(DOC, "w") as f:
-        f.write(head + MARK + "\n```\n" + make_scenes.TableText() + "```" + tail)
+        f.write(head + MARK + "\n```\n" + table + "```" + tail)
 
 
 def main():
