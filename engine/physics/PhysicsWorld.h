@@ -17,8 +17,11 @@ namespace Platform {
 
 class BulletWorld final {
 public:
-    // `pairCapacity`: touching pairs the world holds without heap allocation.
-    explicit BulletWorld(int pairCapacity = 4096);
+    // `pairCapacity`: touching pairs the world holds without heap allocation; past it Bullet takes
+    // each new pair's memory from the heap. The pools are written through when the world is made,
+    // so every slot is resident for the whole run (about 1.1 KB a pair): the default covers a
+    // crowded level's usual pairs, not its rare peaks (about 2,000 in the thirtieth level).
+    explicit BulletWorld(int pairCapacity = 1024);
     ~BulletWorld();
 
     // The world of the current engine, or null when its physics service is not a BulletWorld.
