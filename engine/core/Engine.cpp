@@ -3,7 +3,6 @@
 #include "engine/core/Services.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <stdexcept>
 
@@ -108,7 +107,9 @@ void Engine::InstallRenderer(std::unique_ptr<RenderService> s) { m_renderer = st
 void Engine::InstallWallClock(std::unique_ptr<WallClock> c) { m_wallClock = std::move(c); }
 
 Engine& Engine::Current() {
-    assert(g_current && "no engine is current");
+    // Checked in every build: a facade called before an engine is made, or after it is gone, would
+    // otherwise write through a null pointer.
+    if (!g_current) throw std::logic_error("no engine is current (a facade was called outside an engine's life)");
     return *g_current;
 }
 bool Engine::HasCurrent() { return g_current != nullptr; }
@@ -236,7 +237,13 @@ void Engine::Frame(double unscaledDelta) {
     //    contact and trigger events, then sequences waiting for the physics step.
     while (t.fixedTime + t.fixedDeltaTime <= t.time + 1e-9) {
         t.fixedTime += t.fixedDeltaTime;
-        t.inFixedStep = true;
+        // Cleared however the step ends: after a hook that throws, DeltaTime() must read the
+        // frame's time again, not the fixed step's.
+        struct FixedStepFlag {
+            bool& flag;
+            explicit FixedStepFlag(bool& f) : flag(f) { flag = true; }
+            ~FixedStepFlag() { flag = false; }
+        } fixedStepFlag(t.inFixedStep);
         m_store->RunPendingStarts();
         m_store->DispatchHook(ListFixedUpdate);
         if (m_physics) {
@@ -245,7 +252,6 @@ void Engine::Frame(double unscaledDelta) {
         }
         ++t.fixedStepCount;
         m_sequences->Resume(true);
-        t.inFixedStep = false;
     }
 
     // 3. First-frame calls for components that have not had theirs, then the per-frame work.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Handle.h"
 
 namespace Platform {
@@ -50,9 +51,11 @@ public:
         return s.used && s.generation == id.generation ? &s.value : nullptr;
     }
 
-    // Frees the handle's slot (which must be occupied) and hands its occupant back, so that the
-    // caller ends it with the slot already free: handles to it read as absent meanwhile.
+    // Frees the handle's slot (which must hold the handle's occupant: anything else is a bug of the
+    // caller, checked by SG_ASSERT) and hands its occupant back, so that the caller ends it with the
+    // slot already free: handles to it read as absent meanwhile.
     T Erase(Id id) {
+        SG_ASSERT(Find(id) != nullptr, "SlotTable::Erase of a slot that does not hold the handle's occupant");
         Slot& s = m_slots[id.index - 1];
         s.used = false;
         T value = std::move(s.value);

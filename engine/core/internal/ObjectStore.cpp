@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -72,9 +73,17 @@ int ObjectStore::SceneBuildIndexOfSlot(int slot) const {
     return slot >= 0 && slot < static_cast<int>(m_scenes.size()) ? m_scenes[slot].buildIndex : -1;
 }
 
-void ObjectStore::SetSceneBuildIndex(int slot, int buildIndex) { m_scenes[slot].buildIndex = buildIndex; }
+void ObjectStore::SetSceneBuildIndex(int slot, int buildIndex) {
+    SG_ASSERT(SceneSlotInUse(slot), "a scene slot that holds no scene");
+    m_scenes[slot].buildIndex = buildIndex;
+}
+
+bool ObjectStore::SceneSlotInUse(int slot) const {
+    return slot >= 0 && slot < static_cast<int>(m_scenes.size()) && m_scenes[slot].used;
+}
 
 void ObjectStore::MakeSceneLive(int slot) {
+    SG_ASSERT(SceneSlotInUse(slot), "a scene slot that holds no scene");
     SceneSlot& s = m_scenes[slot];
     s.live = true;
     // Two passes, as scene trees do: the whole scene is marked active first, so that an Awake sees
@@ -97,6 +106,7 @@ void ObjectStore::MarkActive(GameObject& obj) {
 void ObjectStore::DestroyScene(int slot) {
     // Not live from here on: an object a teardown makes in this scene is born inactive (no Awake,
     // no frame calls) and goes with the scene below, instead of running on in a slot that is gone.
+    SG_ASSERT(SceneSlotInUse(slot), "a scene slot that holds no scene");
     m_scenes[slot].live = false;
     while (!m_scenes[slot].roots.empty()) {
         std::vector<ObjRef> refs(m_scenes[slot].roots.begin(), m_scenes[slot].roots.end());
@@ -130,7 +140,10 @@ GameObject& ObjectStore::NewObject(std::string name, GameObject* parent, int sce
     return o;
 }
 
-void ObjectStore::AddRoot(GameObject& o) { m_scenes[o.m_scene].roots.push_back(&o); }
+void ObjectStore::AddRoot(GameObject& o) {
+    SG_ASSERT(SceneSlotInUse(o.m_scene), "an object in a scene slot that holds no scene");
+    m_scenes[o.m_scene].roots.push_back(&o);
+}
 
 void ObjectStore::RemoveRoot(GameObject& o) {
     auto& r = m_scenes[o.m_scene].roots;
@@ -237,6 +250,8 @@ void ObjectStore::AddToHookLists(Component& c) {
 void ObjectStore::RemoveFromHookLists(Component& c) {
     for (int k = 0; k < HookListCount; ++k) {
         if (c.m_hookIndex[k] < 0) continue;
+        SG_ASSERT(static_cast<size_t>(c.m_hookIndex[k]) < m_hookLists[k].size() && m_hookLists[k][c.m_hookIndex[k]] == &c,
+                  "a component's hook index that does not name it");
         m_hookLists[k][c.m_hookIndex[k]] = nullptr;
         c.m_hookIndex[k] = -1;
         m_hookListDirty[k] = true;
@@ -517,7 +532,13 @@ void ObjectStore::DispatchHook(HookList list) {
         v.resize(w);
         m_hookListDirty[list] = false;
     }
-    ++m_dispatchDepth;
+    // Back to the outer depth however the pass ends: a hook that throws must not leave the lists
+    // held as if a pass were still under way (they would never be compacted again).
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } depthGuard(m_dispatchDepth);
     // Components added during dispatch wait for the next pass; removed ones are skipped.
     const size_t n = v.size();
     for (size_t i = 0; i < n; ++i) {
@@ -532,7 +553,6 @@ void ObjectStore::DispatchHook(HookList list) {
             default: break;
         }
     }
-    --m_dispatchDepth;
 }
 
 void ObjectStore::RunPendingStarts() {

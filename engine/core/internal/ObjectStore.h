@@ -72,6 +72,8 @@ public:
     bool IsSceneLive(int sceneSlot) const;
     int SceneBuildIndexOfSlot(int sceneSlot) const;
     void SetSceneBuildIndex(int sceneSlot, int buildIndex);
+    // Whether the slot holds a scene (the survivors' and the templates' always do).
+    bool SceneSlotInUse(int sceneSlot) const;
     // The scene new objects join (survivors while no scene is open).
     int ActiveSceneSlot() const { return m_activeSceneSlot; }
     void SetActiveSceneSlot(int sceneSlot) { m_activeSceneSlot = sceneSlot; }

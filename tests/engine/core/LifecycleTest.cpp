@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/core/Engine.h"
@@ -345,3 +346,26 @@ TEST(InstantiateTest, ACopyPlacedUnderItsOwnOriginalCopiesTheOriginalOnce) {
 }
 
 }  // namespace
+
+namespace {
+struct ThrowsInFixedUpdate : Component {
+    void FixedUpdate() override { throw std::runtime_error("fixed step failed"); }
+};
+SG_REGISTER_COMPONENT(ThrowsInFixedUpdate, [](auto&) {});
+}  // namespace
+
+TEST(EngineChecksTest, NoEngineCurrentIsAFailureInEveryBuild) {
+    ASSERT_FALSE(Engine::HasCurrent());
+    EXPECT_THROW(Engine::Current(), std::logic_error);
+    EXPECT_THROW(Object::Find("anything"), std::logic_error);
+}
+
+TEST(EngineChecksTest, AHookThatThrowsLeavesTheFrameStateAsItWas) {
+    Engine engine;
+    GameObject& o = engine.CreateObject("thrower");
+    o.AddComponent<ThrowsInFixedUpdate>();
+    engine.Frame(1.0 / 60.0);  // Start; per-step work begins the frame after
+    EXPECT_THROW(engine.Frame(0.05), std::runtime_error);
+    // Outside a physics step the delta time is the frame's again, not the fixed step's.
+    EXPECT_FALSE(engine.Time().inFixedStep);
+}
