@@ -39,10 +39,10 @@ GRACE = 1.0          # a red phase shows this long before the runner is watched
 GUN_HEIGHT = 12.0    # the guns' height on their towers beside the board
 
 # ---- the skins of the shop, one runner model each ----------------------------------------------
-# Skin 0, a first start's, is far in hue from the crowd's green ("#1f8f6a"), so the runner stands
-# out among the contestants from the first second.
-SKIN_COLOURS = ["#ff3d7f", "#e84545", "#3b8bea", "#ffc21a", "#9a5cd6", "#ff8a1f", "#1fc7b4", "#f06bb0"]
-SKIN_TRIMS = ["#ffffff", "#2b2b2b", "#ffd23f", "#3a2a1a", "#ffe066", "#2b4c7e", "#124f48", "#6a2c8c"]
+# Every skin, a first start's (skin 0) as much as a bought one, is far in hue from the crowd's green
+# ("#1f8f6a"), so the runner stands out among the contestants from the first second.
+SKIN_COLOURS = ["#ff3d7f", "#e84545", "#3b8bea", "#ffc21a", "#9a5cd6", "#ff8a1f", "#4a3fd6", "#f06bb0"]
+SKIN_TRIMS = ["#ffffff", "#2b2b2b", "#ffd23f", "#3a2a1a", "#ffe066", "#2b4c7e", "#dcdcff", "#6a2c8c"]
 SKIN_PRICES = [0, 150, 300, 500, 750, 1000, 1500, 2000]
 SKIN_TONE = "#f2c9a0"
 

@@ -406,9 +406,9 @@ std::vector<Sprite> AllSprites() {
 
     // shop
     const Rgba skins[8] = {Hex(0xFF3D7F), Hex(0xE84545), Hex(0x3B8BEA), Hex(0xFFC21A),
-                           Hex(0x9A5CD6), Hex(0xFF8A1F), Hex(0x1FC7B4), Hex(0xF06BB0)};
+                           Hex(0x9A5CD6), Hex(0xFF8A1F), Hex(0x4A3FD6), Hex(0xF06BB0)};
     const Rgba trims[8] = {Hex(0xFFFFFF), Hex(0x2B2B2B), Hex(0xFFD23F), Hex(0x3A2A1A),
-                           Hex(0xFFE066), Hex(0x2B4C7E), Hex(0x124F48), Hex(0x6A2C8C)};
+                           Hex(0xFFE066), Hex(0x2B4C7E), Hex(0xDCDCFF), Hex(0x6A2C8C)};
     for (int k = 0; k < 8; ++k)
         add("skin_" + std::to_string(k) + ".png", 256, 256, [b = skins[k], t = trims[k]](Image& i) { Runner(i, b, t); });
     add("skin_frame.png", 288, 288, [](Image& i) { Panel(i, Hex(0xF4F7FB), Hex(0xC9D3DE), 36); });

@@ -325,15 +325,22 @@ TEST_F(ScreenshotTest, TheBoardIsGreenWhileGreenAndRedAfterTheGreenTime) {
 }
 
 // Half a second into a level, from the first one to the last (the largest crowd, the darkest sky),
-// the player's runner is told from the crowd at a glance: its shirt is of a hue no contestant
-// wears, and the ring under its feet is under no contestant's.
+// the player's runner is told from the crowd at a glance in every skin of the shop: its shirt is of
+// a hue no contestant wears, and the ring under its feet is under no contestant's.
 TEST_F(ScreenshotTest, TheRunnerStandsOutFromTheCrowdAsALevelStarts) {
-    for (const int level : {1, 6}) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        const std::string data = "level" + std::to_string(level);
-        if (level != 1) {
+    struct Case {
+        int level, skin;
+    };
+    const Case cases[] = {{1, 0}, {6, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}};
+    for (const auto [level, skinIndex] : cases) {
+        SCOPED_TRACE("level " + std::to_string(level) + ", skin " + std::to_string(skinIndex));
+        const std::string data = "level" + std::to_string(level) + "-skin" + std::to_string(skinIndex);
+        if (level != 1 || skinIndex != 0) {
             fs::create_directories(dir / data);
-            PrefsStore::Open(dir / data / "prefs.sqlite3")->SetInt(Key::NextLevel, level);
+            auto store = PrefsStore::Open(dir / data / "prefs.sqlite3");
+            if (level != 1) store->SetInt(Key::NextLevel, level);
+            // As the shop leaves it once the skin is bought and chosen.
+            if (skinIndex != 0) store->SetInt("currentSkin", skinIndex);
         }
         Replica game(kSeed, true, level);
         ASSERT_TRUE(game.PlayUntilTheLightRuns(20 * 60)) << "the bot never started the level";
@@ -342,7 +349,7 @@ TEST_F(ScreenshotTest, TheRunnerStandsOutFromTheCrowdAsALevelStarts) {
 
         const GameObject* runner = game.engine().FindWithTag("Player");
         ASSERT_TRUE(runner);
-        const Rgb skin = game.SkinColour(0);
+        const Rgb skin = game.SkinColour(skinIndex);
         const Box back = game.RunnerBack();
         const Transform* ring = runner->transform().Find("Ring");
         ASSERT_TRUE(ring);
