@@ -1107,8 +1107,7 @@ void GlRenderer::DrawCanvas(GameObject& obj) {
 
 void GlRenderer::DrawImage(const Image& image) {
     if (image.color.a <= 0.f) return;
-    const RectTransform* rt = image.rectTransform();
-    Rect r = rt ? rt->LocalRect() : Rect{-50.f, -50.f, 100.f, 100.f};
+    Rect r = image.LocalRect();
     QuadDraw q;
     q.texture = SpriteTexture(image.sprite);
     q.color = image.color;
@@ -1146,8 +1145,7 @@ void GlRenderer::DrawImage(const Image& image) {
 
 void GlRenderer::DrawText(const Text& text) {
     if (text.text.empty() || text.color.a <= 0.f) return;
-    const RectTransform* rt = text.rectTransform();
-    const Rect r = rt ? rt->LocalRect() : Rect{-80.f, -15.f, 160.f, 30.f};
+    const Rect r = text.LocalRect();
     // Rendered at the size it shows on screen, so it stays sharp at any window size.
     const float scale = std::abs(text.transform().LossyScale().y);
     if (scale < 1e-4f) return;

@@ -182,12 +182,15 @@ Rect RectTransform::ScreenRect() const {
 
 bool RectTransform::ContainsScreenPoint(Vec2 p) const {
     Sync();
-    const Transform& t = transform();
+    return ScreenPointInRect(transform(), LocalRect(), p);
+}
+
+bool ScreenPointInRect(const Transform& t, const Rect& local, Vec2 p) {
     const Vec3 scale = t.LossyScale();
     // A collapsed element (scaled to nothing) takes no hits.
     if (std::abs(scale.x) < 1e-6f || std::abs(scale.y) < 1e-6f) return false;
-    const Vec3 local = t.InverseTransformPoint(Vec3(p.x, p.y, t.Position().z));
-    return LocalRect().Contains(Vec2(local));
+    const Vec3 at = t.InverseTransformPoint(Vec3(p.x, p.y, t.Position().z));
+    return local.Contains(Vec2(at));
 }
 
 }  // namespace Platform

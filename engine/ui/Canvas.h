@@ -117,4 +117,8 @@ private:
     mutable bool m_hasReference = false;
 };
 
+// Whether a screen point lies inside `local`, a rectangle in the transform's local space (rotation
+// and scale included); a transform scaled to nothing holds no point.
+bool ScreenPointInRect(const Transform& t, const Rect& local, Vec2 p);
+
 }  // namespace Platform

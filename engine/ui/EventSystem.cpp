@@ -40,8 +40,7 @@ GameObject* EventSystem::RaycastTree(GameObject& obj, Vec2 p) {
     for (auto& c : obj.Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->raycastTarget || !g->IsActiveAndEnabled()) continue;
-        RectTransform* rt = obj.GetComponent<RectTransform>();
-        if (rt && rt->ContainsScreenPoint(p)) return &obj;
+        if (g->ContainsScreenPoint(p)) return &obj;
     }
     return nullptr;
 }

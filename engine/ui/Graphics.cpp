@@ -22,6 +22,16 @@ void FieldTraits<Sprite>::Read(Sprite& v, const FieldValue& j, const ReadContext
 
 // ---- animated colour channels -----------------------------------------------------------------------
 
+Rect Graphic::LocalRect() const {
+    if (const RectTransform* rt = rectTransform()) return rt->LocalRect();
+    return DefaultRect();
+}
+
+bool Graphic::ContainsScreenPoint(Vec2 p) const {
+    if (const RectTransform* rt = rectTransform()) return rt->ContainsScreenPoint(p);
+    return ScreenPointInRect(transform(), DefaultRect(), p);
+}
+
 int Graphic::FindAnimatedFloat(std::string_view name) const {
     if (name == "alpha" || name == "color.a") return 3;
     if (name == "color.r") return 0;

@@ -37,6 +37,12 @@ public:
     Color color;
     bool raycastTarget = true;
     RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+    // The rectangle it is drawn in and takes pointer hits in, in its transform's local units: its
+    // RectTransform's, or without one a default rectangle around its object (DefaultRect). The
+    // renderer and the event system both ask here, so what is drawn is what can be clicked.
+    Rect LocalRect() const;
+    // Whether a screen point falls on that rectangle.
+    bool ContainsScreenPoint(Vec2 p) const;
 
     int FindAnimatedFloat(std::string_view name) const override;
     float GetAnimatedFloat(int channel) const override;
@@ -45,6 +51,10 @@ public:
     // Whether it is drawn. A toggle that is off (and enabled) switches the graphic that shows its
     // on state out of the picture; switched out, it still takes pointer presses as before.
     bool Shown() const { return m_switchedOut == 0; }
+
+protected:
+    // The rectangle of a graphic without a RectTransform, centred on its object.
+    virtual Rect DefaultRect() const { return {-50.f, -50.f, 100.f, 100.f}; }
 
 private:
     friend class Toggle;
@@ -87,6 +97,10 @@ public:
     TextAnchor alignment = TextAnchor::MiddleCenter;
     FontStyle fontStyle = FontStyle::Normal;
     bool wrap = true;
+
+protected:
+    // One line of a default-sized text.
+    Rect DefaultRect() const override { return {-80.f, -15.f, 160.f, 30.f}; }
 };
 
 // A text on a scene object in the world, facing the object's forward axis; `size` is the height of

@@ -203,6 +203,38 @@ TEST_F(UITest, HitTestingPicksTheTopmostElement) {
     EXPECT_EQ(aClicks, 0);
 }
 
+TEST_F(UITest, AGraphicWithoutARectangleTakesHitsWhereItIsDrawn) {
+    // No RectTransform: an image is drawn 100 reference pixels square around its object, a text
+    // 160 by 30; at half scale, 50 by 50 and 80 by 15 screen pixels around the canvas's centre.
+    struct Case {
+        const char* label;
+        bool text;
+        Vec2 point;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"image, centre", false, {270, 480}, true},
+        {"image, just inside", false, {294, 504}, true},
+        {"image, just outside", false, {297, 480}, false},
+        {"text, wide", true, {308, 480}, true},
+        {"text, past its end", true, {312, 480}, false},
+        {"text, above its line", true, {270, 489}, false},
+    };
+    for (const Case& c : cases) {
+        GameObject& canvas = MakeCanvas();
+        GameObject& o = engine.CreateObject("Bare", &canvas);
+        if (c.text) o.AddComponent<Text>()->text = "Go";
+        else o.AddComponent<Image>();
+        auto* probe = o.AddComponent<PointerProbe>();
+        Frames(1);
+        EXPECT_EQ(EventSystem::Of(engine)->Raycast(c.point) == &o, c.hit) << c.label;
+        Pointer().Click(c.point);
+        Frames(3);
+        EXPECT_EQ(probe->clicks, c.hit ? 1 : 0) << c.label;
+        engine.DestroyImmediate(&canvas);
+    }
+}
+
 TEST_F(UITest, ClickNeedsPressAndReleaseOnTheSameElementAndLeavingSendsExit) {
     GameObject& canvas = MakeCanvas();
     auto* a = MakeElement(canvas, "A", {-200, 0}, {200, 200}).AddComponent<PointerProbe>();
