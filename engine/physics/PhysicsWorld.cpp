@@ -180,19 +180,20 @@ public:
 private:
     // Beyond the manifold's breaking distance, what a box and a capsule must be apart to be skipped.
     static constexpr float kGapRoom = 0.01f;
+    btManifoldArray m_found;  // a pair's manifolds, reused
 
     static bool Settled(const btCollisionObject& a, const btCollisionObject& b, int step) {
         return a.isStaticObject() && a.getUserIndex2() != step && b.getActivationState() == ISLAND_SLEEPING;
     }
-    static bool Apart(const btCollisionObject& a, const btCollisionObject& b, btCollisionAlgorithm& algorithm) {
+    bool Apart(const btCollisionObject& a, const btCollisionObject& b, btCollisionAlgorithm& algorithm) {
         const btCollisionShape* sa = a.getCollisionShape();
         const btCollisionShape* sb = b.getCollisionShape();
         if (sa->getShapeType() != BOX_SHAPE_PROXYTYPE || sb->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
-        btManifoldArray manifolds;
-        algorithm.getAllContactManifolds(manifolds);
-        if (manifolds.size() != 1 || manifolds[0]->getNumContacts() != 0) return false;
+        m_found.resize(0);  // keeps its capacity: no allocation per pair
+        algorithm.getAllContactManifolds(m_found);
+        if (m_found.size() != 1 || m_found[0]->getNumContacts() != 0) return false;
         return BoxCapsuleGap(a, *static_cast<const btBoxShape*>(sa), b, *static_cast<const btCapsuleShape*>(sb)) >
-               manifolds[0]->getContactBreakingThreshold() + kGapRoom;
+               m_found[0]->getContactBreakingThreshold() + kGapRoom;
     }
     static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
         auto& self = static_cast<CrowdDispatcher&>(dispatcher);
@@ -203,7 +204,7 @@ private:
                 ++self.skippedSettled;
                 return;
             }
-            if (Apart(a, b, *pair.m_algorithm) || Apart(b, a, *pair.m_algorithm)) {
+            if (self.Apart(a, b, *pair.m_algorithm) || self.Apart(b, a, *pair.m_algorithm)) {
                 ++self.skippedApart;
                 return;
             }
