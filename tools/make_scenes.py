@@ -585,6 +585,11 @@ def StartScene():
             C("Button", onClick=[CLICK]),
             C("SettingsMenuItem", on=sprite("settings_vibration_on.png"), off=sprite("settings_vibration_off.png"),
               isOn=False)]),
+        # The third, the ghost of the best run (game/ghost/GhostSwitch: the prefs key "ghost").
+        Img("Ghost", (0, 0), (TAP, TAP), "settings_ghost_on.png", (1, 1, 1, 0), raycast=True, comps=[
+            C("Button", onClick=[CLICK]),
+            C("SettingsMenuItem", on=sprite("settings_ghost_on.png"), off=sprite("settings_ghost_off.png"), isOn=False),
+            C("GhostSwitch")]),
     ]), (1, 1), (-(EDGE + TAP / 2), -(EDGE + TAP / 2)))
 
     main_menu = Page("MainMenu", "MenuPage", "MainMenuPage", (0, 0, 0, 0.15), [

@@ -78,6 +78,15 @@ Sdf VibrationOnIcon() {
                   Arc({0, 0}, 0.5f, 0.06f, 158.f, 202.f), Arc({0, 0}, 0.72f, 0.06f, 160.f, 200.f)});
 }
 Sdf Slash() { return Capsule({-0.62f, -0.62f}, {0.62f, 0.62f}, 0.08f); }
+// The ghost of the best run: a running figure with the trail it leaves.
+Sdf GhostOnIcon() {
+    return Union({Circle({0.12f, -0.5f}, 0.14f), Capsule({0.05f, -0.28f}, {-0.05f, 0.14f}, 0.09f),
+                  Capsule({-0.05f, 0.14f}, {-0.3f, 0.58f}, 0.08f), Capsule({-0.05f, 0.14f}, {0.28f, 0.36f}, 0.08f),
+                  Capsule({0.28f, 0.36f}, {0.22f, 0.62f}, 0.08f), Capsule({0.03f, -0.2f}, {0.36f, -0.02f}, 0.07f),
+                  Capsule({0.03f, -0.2f}, {-0.28f, -0.06f}, 0.07f), Capsule({-0.74f, -0.18f}, {-0.44f, -0.18f}, 0.05f),
+                  Capsule({-0.8f, 0.06f}, {-0.5f, 0.06f}, 0.05f)});
+}
+Sdf GhostOffIcon() { return Union({Subtract(GhostOnIcon(), Grow(Slash(), 0.09f)), Slash()}); }
 Sdf VibrationOffIcon() { return Union({Subtract(Phone(), Grow(Slash(), 0.09f)), Slash()}); }
 Sdf LockBody() {
     return Subtract(RoundRect({0, 0.25f}, {0.52f, 0.4f}, 0.12f),
@@ -468,7 +477,8 @@ std::vector<Sprite> AllSprites() {
     struct SettingsIcon { const char* name; Sdf (*icon)(); };
     for (const SettingsIcon& n : {SettingsIcon{"settings_sound_on.png", SoundOnIcon}, {"settings_sound_off.png", SoundOffIcon},
                                   {"settings_vibration_on.png", VibrationOnIcon},
-                                  {"settings_vibration_off.png", VibrationOffIcon}})
+                                  {"settings_vibration_off.png", VibrationOffIcon},
+                                  {"settings_ghost_on.png", GhostOnIcon}, {"settings_ghost_off.png", GhostOffIcon}})
         add(n.name, 160, 160, [f = n.icon](Image& i) {
             const Sdf s = Circle(i.Centre() - V2{0, 3}, 70);
             i.Shadow(s, {0, 5}, 10, 0.3f);

@@ -10,7 +10,21 @@
 
 using namespace Platform;
 
+Ref<GhostRunner> GhostRunner::s_live;
+
+void GhostRunner::ShowGhost(bool show) {
+    GhostRunner* r = s_live.Get();
+    if (!r) return;
+    r->m_show = show && r->m_best;
+    GameObject* g = r->m_ghost.Get();
+    if (!g) return;
+    // Back only while its run lasts (LateUpdate puts it where it is now).
+    if (!r->m_show) g->SetActive(false);
+    else if (r->m_playing && r->m_time <= r->m_best->seconds + 1.f) g->SetActive(true);
+}
+
 void GhostRunner::Setup(std::filesystem::path folder, GameObject& ghost) {
+    s_live = this;
     m_folder = std::move(folder);
     m_ghost = &ghost;
     // A runner's outline, see-through, casting no shadow; no collider: nothing meets it.

@@ -29,6 +29,9 @@ public:
     const std::optional<GhostTrack>& Best() const { return m_best; }
     Platform::GameObject* Ghost() const { return m_ghost.Get(); }
 
+    // The player's switch (GhostSwitch): the ghost of the live runner goes or comes back at once.
+    static void ShowGhost(bool show);
+
     void LateUpdate() override;
     void OnDestroy() override;
 
@@ -36,6 +39,7 @@ private:
     void SceneLoaded(int scene);
     void Won();
 
+    static Platform::Ref<GhostRunner> s_live;
     std::filesystem::path m_folder;
     int m_listener = 0;
     int m_scene = 0;

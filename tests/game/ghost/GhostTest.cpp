@@ -19,7 +19,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/SceneData.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
 #include "game/ghost/GhostRunner.h"
+#include "game/ghost/GhostSwitch.h"
+#include "game/menu/SettingsMenuItem.h"
 #include "game/ghost/GhostTrack.h"
 #include "game/player/PlayerControlle.h"
 
@@ -132,4 +137,39 @@ TEST(GhostTrackTest, ATrackReadsBackAndDamageIsRefused) {
         EXPECT_FALSE(GhostTrack::Decode(c.bytes, error)) << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.says << "\ngot: " << error;
     }
+}
+
+// The gear's third switch: a tap turns the ghost off and stores it, the next tap back on; a new
+// start shows the stored choice.
+TEST(GhostSwitchTest, ATapTurnsTheGhostOffAndBackAndIsStored) {
+    Log::Console(false);
+    const fs::path dir = fs::temp_directory_path() / ("stopgo-ghost-switch-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (int run = 0; run < 2; ++run) {
+        Engine engine;
+        engine.SetPrefs(PrefsStore::Open(dir / "prefs.sqlite3"));
+        engine.SetSceneLibrary(SceneLibrary::Open(SG_ASSETS));
+        engine.LoadSceneNow(0);
+        engine.Frame(1.0 / 60.0);
+        GhostSwitch* sw = engine.FindObjectOfType<GhostSwitch>(true);
+        ASSERT_TRUE(sw);
+        SettingsMenuItem* item = sw->GetComponent<SettingsMenuItem>();
+        ASSERT_TRUE(item);
+        Button* button = sw->GetComponent<Button>();
+        if (run == 0) {
+            EXPECT_FALSE(item->isOn);  // shown until switched off
+            button->onClick.Invoke();
+            EXPECT_EQ(engine.GetPrefs().GetInt(GhostRunner::kShowKey, 1), 0);
+            EXPECT_TRUE(item->isOn);
+            button->onClick.Invoke();
+            EXPECT_EQ(engine.GetPrefs().GetInt(GhostRunner::kShowKey, 1), 1);
+            EXPECT_FALSE(item->isOn);
+            button->onClick.Invoke();  // off, for the next start
+        } else {
+            EXPECT_TRUE(item->isOn);
+            EXPECT_EQ(item->img->sprite, item->off);
+        }
+    }
+    fs::remove_all(dir);
 }
