@@ -279,12 +279,12 @@ TEST(Content, StartSceneHoldsThePagesTheControllersAndTheShop) {
     EXPECT_GE(hi, 1500);
     EXPECT_LE(hi, 2500);
 
-    // The wallet, the settings menu with its sound and vibration items, and the audio controller
+    // The wallet, the settings menu with its sound, vibration and ghost items, and the audio controller
     // whose tracks every button's sound and the rewards play on.
     EXPECT_NE(c.Only<CoinsManager>(), nullptr);
     auto* settings = c.Only<SettingsMenu>();
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->transform().ChildCount(), 3);
+    EXPECT_EQ(settings->transform().ChildCount(), 4);
     ASSERT_TRUE(AudioController::instance);
     EXPECT_GE(AudioController::instance->tracks.size(), 3u);
     for (const auto& track : AudioController::instance->tracks) {
