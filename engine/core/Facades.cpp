@@ -26,6 +26,7 @@ uint32_t RenderState::NextStamp() {
 RenderState RenderState::ForNewEngine() {
     const RenderState& start = StartState();
     RenderState s;
+    s.draws.version = NextStamp();
     s.screenWidth = start.screenWidth;
     s.screenHeight = start.screenHeight;
     s.pixelsPerPoint = start.pixelsPerPoint;

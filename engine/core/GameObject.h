@@ -13,6 +13,12 @@
 
 namespace Platform {
 
+// A stamp of the object hierarchy's order, process-wide: it changes whenever an object gains or
+// loses a parent, moves among its siblings, or joins or leaves a scene's roots, so that a reader
+// of hierarchy order (the renderer's lists) sorts again only then.
+uint32_t HierarchyStamp();
+void HierarchyChanged();
+
 enum class Space { Self, World };
 
 class Transform {

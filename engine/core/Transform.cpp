@@ -114,6 +114,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Quat wr = Rotation();
     const Vec3 ws = LossyScale();
     ObjectStore& store = Engine::Current().Store();
+    HierarchyChanged();
     if (me.m_parent) {
         auto& sib = me.m_parent->m_children;
         sib.erase(std::remove(sib.begin(), sib.end(), &me), sib.end());
@@ -145,6 +146,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     store.OnParentChanged(me);
 }
 
+namespace {
+uint32_t g_hierarchyStamp = 0;
+}  // namespace
+uint32_t HierarchyStamp() { return g_hierarchyStamp; }
+void HierarchyChanged() { ++g_hierarchyStamp; }
+
 int Transform::ChildCount() const { return static_cast<int>(m_owner->m_children.size()); }
 
 Transform* Transform::GetChild(int index) const {
@@ -163,6 +170,7 @@ void Transform::SetAsLastSibling() {
     auto& sib = m_owner->m_parent->m_children;
     auto it = std::find(sib.begin(), sib.end(), m_owner);
     if (it != sib.end()) std::rotate(it, it + 1, sib.end());
+    HierarchyChanged();
 }
 
 Transform* Transform::Find(std::string_view path) const {

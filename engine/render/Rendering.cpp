@@ -57,6 +57,17 @@ Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
            t.Forward() * screen.z;
 }
 
+// ---- what the renderer draws ---------------------------------------------------------------------
+
+namespace {
+DrawLists& Draws() { return RenderState::Current().draws; }
+}  // namespace
+
+void MeshRenderer::OnEnable() { Draws().Join(Draws().meshes, this); }
+void MeshRenderer::OnDisable() { Draws().Leave(Draws().meshes, this); }
+void SpriteRenderer::OnEnable() { Draws().Join<Component>(Draws().quads, this); }
+void SpriteRenderer::OnDisable() { Draws().Leave<Component>(Draws().quads, this); }
+
 // ---- particles ----------------------------------------------------------------------------------
 
 float ParticleSystem::NextRandom() {
@@ -82,10 +93,12 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::OnEnable() {
+    Draws().Join(Draws().particles, this);
     if (playOnAwake) Play();
 }
 
 void ParticleSystem::OnDisable() {
+    Draws().Leave(Draws().particles, this);
     m_emitting = false;
     Clear();
 }

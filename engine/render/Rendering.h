@@ -50,6 +50,9 @@ public:
     PrimitiveMesh mesh = PrimitiveMesh::Box;
     Color color;
     bool castShadows = true;
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // A sprite in the world: a quad of the sprite's aspect, one unit high, facing -z, tinted.
@@ -59,6 +62,9 @@ public:
     Color color;
     bool flipX = false;
     bool flipY = false;
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // A particle effect: while its object is active and it is enabled, it emits `emissionRate`

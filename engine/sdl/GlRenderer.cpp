@@ -518,14 +518,41 @@ void GlRenderer::EvictTexts() {
 
 // ---- the frame ------------------------------------------------------------------------------------
 
-void GlRenderer::Collect(GameObject& obj) {
-    if (!obj.ActiveInHierarchy()) return;
-    for (auto& c : obj.Components()) {
-        Component* comp = c.get();
-        if (!comp->IsActiveAndEnabled()) continue;
-        if (auto* m = dynamic_cast<MeshRenderer*>(comp)) {
-            m_meshDraws.push_back({obj.transform().LocalToWorldMatrix(), m->color, m->mesh});
-        } else if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {
+void GlRenderer::SortDrawLists(const DrawLists& lists) {
+    if (lists.version == m_sortedLists && HierarchyStamp() == m_sortedHierarchy) return;
+    m_sortedLists = lists.version;
+    m_sortedHierarchy = HierarchyStamp();
+    // Every component's place in hierarchy order (roots in order, each object before its
+    // children, components in their object's order): the order a walk of every object drew in.
+    m_hierarchyOrder.clear();
+    uint64_t next = 0;
+    Engine::Current().RootsInto(m_roots);
+    std::vector<GameObject*> stack(m_roots.rbegin(), m_roots.rend());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->Components()) m_hierarchyOrder[c.get()] = next++;
+        const Transform& t = o->transform();
+        for (int i = t.ChildCount() - 1; i >= 0; --i) stack.push_back(&t.GetChild(i)->gameObject());
+    }
+    auto sorted = [&](auto& out, const auto& in) {
+        out.assign(in.begin(), in.end());
+        std::sort(out.begin(), out.end(), [&](const Component* x, const Component* y) {
+            return m_hierarchyOrder[x] < m_hierarchyOrder[y];
+        });
+    };
+    sorted(m_meshSources, lists.meshes);
+    sorted(m_quadSources, lists.quads);
+    sorted(m_particleSources, lists.particles);
+    sorted(m_canvasSources, lists.canvases);
+}
+
+void GlRenderer::Collect() {
+    SortDrawLists(RenderState::Current().draws);
+    for (MeshRenderer* m : m_meshSources) m_meshDraws.push_back({m->transform().LocalToWorldMatrix(), m->color, m->mesh});
+    for (Component* comp : m_quadSources) {
+        const GameObject& obj = comp->gameObject();
+        if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {
             QuadDraw q;
             q.texture = SpriteTexture(s->sprite);
             const float aspect = q.texture ? static_cast<float>(q.texture->width) / std::max(q.texture->height, 1) : 1.f;
@@ -554,14 +581,12 @@ void GlRenderer::Collect(GameObject& obj) {
             q.color = w->color;
             q.texture = t;
             m_worldQuads.push_back(q);
-        } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
-            if (p->ParticleCount() > 0) m_particleSystems.push_back(p);
-        } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
-            if (canvas->IsRootCanvas()) m_canvases.push_back(canvas);
         }
     }
-    const Transform& t = obj.transform();
-    for (int i = 0, n = t.ChildCount(); i < n; ++i) Collect(t.GetChild(i)->gameObject());
+    for (ParticleSystem* p : m_particleSources)
+        if (p->ParticleCount() > 0) m_particleSystems.push_back(p);
+    for (Canvas* canvas : m_canvasSources)
+        if (canvas->IsRootCanvas()) m_canvases.push_back(canvas);
 }
 
 void GlRenderer::Render() {
@@ -599,10 +624,7 @@ void GlRenderer::Render() {
     m_worldQuads.clear();
     m_particleSystems.clear();
     m_canvases.clear();
-    if (Engine::HasCurrent()) {
-        Engine::Current().RootsInto(m_roots);
-        for (GameObject* root : m_roots) Collect(*root);
-    }
+    if (Engine::HasCurrent()) Collect();
     if (camera) DrawWorld(*camera);
     if (scaled) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/internal/RenderState.h"
 #include "engine/render/Rendering.h"
 #include "engine/core/Services.h"
 #include "engine/ui/UI.h"
@@ -162,7 +163,10 @@ private:
 
     GlRenderer() = default;
     bool Init(std::string& reason);
-    void Collect(GameObject& obj);
+    // The frame's draws from the engine's draw lists, in hierarchy order.
+    void Collect();
+    // Sorts the draw lists into hierarchy order when they or the hierarchy changed since.
+    void SortDrawLists(const DrawLists& lists);
     void DrawWorld(const Camera& camera);
     // The meshes of the frame: culled, each given the mesh of its detail, instances uploaded.
     void PrepareMeshes();
@@ -248,6 +252,16 @@ private:
     std::vector<const ParticleSystem*> m_particleSystems;
     std::vector<ParticleVertex> m_particleVertices;
     std::vector<Canvas*> m_canvases;
+
+    // The engine's draw lists in hierarchy order, sorted again only when they or the hierarchy
+    // changed (the stamps they were sorted at).
+    std::vector<MeshRenderer*> m_meshSources;
+    std::vector<Component*> m_quadSources;
+    std::vector<ParticleSystem*> m_particleSources;
+    std::vector<Canvas*> m_canvasSources;
+    uint32_t m_sortedLists = 0;
+    uint32_t m_sortedHierarchy = 0;
+    std::unordered_map<const Component*, uint64_t> m_hierarchyOrder;
 };
 
 }  // namespace Platform

@@ -30,8 +30,16 @@ void Screen::SetSize(int width, int height) {
 // ---- canvas -------------------------------------------------------------------------------------------
 
 uint32_t Canvas::ListVersion() { return RenderState::Current().canvasListVersion; }
-void Canvas::OnEnable() { RenderState::Current().canvasListVersion = RenderState::NextStamp(); }
-void Canvas::OnDisable() { RenderState::Current().canvasListVersion = RenderState::NextStamp(); }
+void Canvas::OnEnable() {
+    RenderState& r = RenderState::Current();
+    r.canvasListVersion = RenderState::NextStamp();
+    r.draws.Join(r.draws.canvases, this);
+}
+void Canvas::OnDisable() {
+    RenderState& r = RenderState::Current();
+    r.canvasListVersion = RenderState::NextStamp();
+    r.draws.Leave(r.draws.canvases, this);
+}
 
 float Canvas::ScaleFactor() const {
     const float w = static_cast<float>(Screen::Width()) / std::max(referenceResolution.x, 1.f);

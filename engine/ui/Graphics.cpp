@@ -1,6 +1,7 @@
 #include "engine/ui/Graphics.h"
 
 #include "engine/core/Engine.h"
+#include "engine/render/internal/RenderState.h"
 #include "engine/scene/SceneData.h"
 
 namespace Platform {
@@ -21,6 +22,15 @@ void FieldTraits<Sprite>::Read(Sprite& v, const FieldValue& j, const ReadContext
 }
 
 // ---- animated colour channels -----------------------------------------------------------------------
+
+void WorldText::OnEnable() {
+    DrawLists& d = RenderState::Current().draws;
+    d.Join<Component>(d.quads, this);
+}
+void WorldText::OnDisable() {
+    DrawLists& d = RenderState::Current().draws;
+    d.Leave<Component>(d.quads, this);
+}
 
 Rect Graphic::LocalRect() const {
     if (const RectTransform* rt = rectTransform()) return rt->LocalRect();

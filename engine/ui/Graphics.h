@@ -111,6 +111,9 @@ public:
     float size = 1.f;
     Color color;
     TextAnchor alignment = TextAnchor::MiddleCenter;
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace Platform

@@ -129,6 +129,7 @@ GameObject& ObjectStore::NewObject(std::string name, GameObject* parent, int sce
     o.m_id = id;
     o.m_name = std::move(name);
     o.m_transform.m_owner = &o;
+    HierarchyChanged();
     if (parent) {
         o.m_parent = parent;
         o.m_scene = parent->m_scene;
@@ -143,11 +144,13 @@ GameObject& ObjectStore::NewObject(std::string name, GameObject* parent, int sce
 void ObjectStore::AddRoot(GameObject& o) {
     SG_ASSERT(SceneSlotInUse(o.m_scene), "an object in a scene slot that holds no scene");
     m_scenes[o.m_scene].roots.push_back(&o);
+    HierarchyChanged();
 }
 
 void ObjectStore::RemoveRoot(GameObject& o) {
     auto& r = m_scenes[o.m_scene].roots;
     r.erase(std::remove(r.begin(), r.end(), &o), r.end());
+    HierarchyChanged();
 }
 
 int ObjectStore::DestinationScene() const {
@@ -454,6 +457,7 @@ void ObjectStore::DestroyNow(GameObject& obj) {
         }
     }
     if (!ResolveObject(id)) return;
+    HierarchyChanged();
     if (obj.m_parent) {
         auto& sib = obj.m_parent->m_children;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());

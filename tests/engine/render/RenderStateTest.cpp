@@ -6,6 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Rendering.h"
+#include "engine/render/internal/RenderState.h"
+#include "engine/ui/Graphics.h"
 #include "engine/ui/Canvas.h"
 
 using namespace Platform;
@@ -75,3 +77,35 @@ TEST(RenderStateTest, EnginesOneAfterAnotherOrOneInsideAnotherKeepTheirOwn) {
 }
 
 }  // namespace
+
+TEST(RenderStateTest, DrawnComponentsAreListedExactlyWhileEnabledAndActive) {
+    Engine engine;
+    DrawLists& d = engine.Render().draws;
+    GameObject& parent = engine.CreateObject("parent");
+    GameObject& o = engine.CreateObject("drawn", &parent);
+    auto* mesh = o.AddComponent<MeshRenderer>();
+    auto* sprite = o.AddComponent<SpriteRenderer>();
+    auto* words = o.AddComponent<WorldText>();
+    auto* particles = o.AddComponent<ParticleSystem>();
+    auto* canvas = o.AddComponent<Canvas>();
+    auto listed = [&] {
+        return std::vector<size_t>{d.meshes.size(), d.quads.size(), d.particles.size(), d.canvases.size()};
+    };
+    EXPECT_EQ(listed(), (std::vector<size_t>{1, 2, 1, 1}));
+    EXPECT_EQ(d.meshes.front(), mesh);
+
+    const uint32_t before = d.version;
+    sprite->Enabled(false);
+    EXPECT_EQ(d.quads, (std::vector<Component*>{words}));
+    EXPECT_NE(d.version, before);
+    parent.SetActive(false);  // the whole subtree leaves
+    EXPECT_EQ(listed(), (std::vector<size_t>{0, 0, 0, 0}));
+    parent.SetActive(true);
+    EXPECT_EQ(listed(), (std::vector<size_t>{1, 1, 1, 1}));
+    engine.Destroy(particles);
+    engine.Destroy(canvas);
+    engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(listed(), (std::vector<size_t>{1, 1, 0, 0}));
+    engine.DestroyImmediate(&parent);
+    EXPECT_EQ(listed(), (std::vector<size_t>{0, 0, 0, 0}));
+}
