@@ -27,6 +27,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Threads.h"
 #include "engine/input/RunRecording.h"
+#include "engine/scene/Registry.h"
 #include "engine/scene/SceneData.h"
 #include "engine/sdl/Desktop.h"
 
@@ -232,6 +233,9 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     // levels before it are won; on a thread of its own while the window opens (the engine, made
     // above, has registered the engine's component types the check reads). Its verdict comes
     // first: a broken scene is reported even when the window cannot open either.
+    // Completed here, before the check starts: a type is otherwise completed by its first lookup,
+    // which would then write the registry on both threads at once.
+    Registry::FinalizeAll();
     std::future<void> checked = StartAside([&library] { library->CheckAll(); });
     const auto scenesChecked = [&checked] {
         if (checked.valid()) checked.get();

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 #include "engine/scene/SceneData.h"
 
 namespace Platform {
@@ -130,7 +131,9 @@ void AudioSystem::OpenOutputInBackground(std::unique_ptr<AudioOutput> output) {
     if (!output) return;
     m_opening = std::move(output);
     m_openReason.clear();
-    m_opened = std::async(std::launch::async, [out = m_opening.get(), reason = &m_openReason] { return out->Open(*reason); });
+    // Where the build has no threads (a web page without them) the device opens when the frame
+    // first asks for it, instead of on a thread that would never run.
+    m_opened = StartAside([out = m_opening.get(), reason = &m_openReason] { return out->Open(*reason); });
 }
 
 void AudioSystem::AbandonOpening() {

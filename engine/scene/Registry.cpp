@@ -81,6 +81,10 @@ const TypeInfo* Registry::Find(std::string_view name) {
     return it->second;
 }
 
+void Registry::FinalizeAll() {
+    for (auto& t : State().types) Finalize(*t);
+}
+
 TypeInfo& Registry::Add(std::string name, const std::type_info& type) {
     auto& types = State().types;
     if (State().byName.count(name)) throw std::logic_error("component type registered twice: " + name);

@@ -110,6 +110,10 @@ class Registry {
 public:
     static const TypeInfo* Find(const std::type_info& type);
     static const TypeInfo* Find(std::string_view name);
+    // Completes every registered type now (a type is otherwise completed when first found), so
+    // that readers on other threads (the start-up's scene check) only read the registry. Call it
+    // after the types are registered and before any such reader starts.
+    static void FinalizeAll();
     static TypeInfo& Add(std::string name, const std::type_info& type);
     // Registers the names of an enumeration, for authored enum fields and log texts.
     template <class E>
