@@ -32,19 +32,52 @@ set(SG_WEB_COMMON_LINK
   # SDL's audio resumes the browser's audio context through these (web/library-funcs.json).
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json")
 
+# The sprites drawn before the menu's PLAY shows go in stopgo.data with the rest of the assets;
+# the others in stopgo-later.data, which the page fetches once the game has started, so that the
+# start waits for less (web/first-sprites.txt, docs/web.md).
+file(STRINGS "${CMAKE_SOURCE_DIR}/web/first-sprites.txt" SG_WEB_FIRST_SPRITES REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/first-sprites.txt")
+file(GLOB SG_WEB_SPRITES CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}/assets/sprites" "${CMAKE_SOURCE_DIR}/assets/sprites/*.png")
+foreach(name IN LISTS SG_WEB_FIRST_SPRITES)
+  if(NOT name IN_LIST SG_WEB_SPRITES)
+    message(FATAL_ERROR "web/first-sprites.txt: '${name}' is no sprite in assets/sprites")
+  endif()
+endforeach()
+set(SG_WEB_LATER_SPRITES ${SG_WEB_SPRITES})
+list(REMOVE_ITEM SG_WEB_LATER_SPRITES ${SG_WEB_FIRST_SPRITES})
+set(SG_WEB_LATER_EXCLUDES)
+set(SG_WEB_LATER_INPUTS)
+foreach(name IN LISTS SG_WEB_LATER_SPRITES)
+  list(APPEND SG_WEB_LATER_EXCLUDES "--exclude-file=${CMAKE_SOURCE_DIR}/assets/sprites/${name}")
+  list(APPEND SG_WEB_LATER_INPUTS "${CMAKE_SOURCE_DIR}/assets/sprites/${name}")
+endforeach()
+find_program(SG_NODE node NO_CMAKE_FIND_ROOT_PATH)
+if(NOT SG_NODE)
+  message(FATAL_ERROR "SG_NODE: no node found (Debian package nodejs)")
+endif()
+set(SG_WEB_LATER_DATA "${CMAKE_BINARY_DIR}/page/stopgo-later.data")
+add_custom_command(OUTPUT "${SG_WEB_LATER_DATA}"
+  COMMAND "${SG_NODE}" "${CMAKE_SOURCE_DIR}/web/later-files.mjs" "${SG_WEB_LATER_DATA}"
+          "/assets/sprites=${CMAKE_SOURCE_DIR}/assets/sprites" ${SG_WEB_LATER_SPRITES}
+  DEPENDS "${CMAKE_SOURCE_DIR}/web/later-files.mjs" ${SG_WEB_LATER_INPUTS}
+  COMMENT "Packing the sprites the page fetches once the game has started"
+  VERBATIM)
+add_custom_target(sg_web_later DEPENDS "${SG_WEB_LATER_DATA}")
+
 target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK} -Oz
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
   "--preload-file=${SG_WEB_FONT_SUBSET}@/fonts/DejaVuSans.ttf"
-  "--exclude-file=${CMAKE_SOURCE_DIR}/assets/generators")
+  "--exclude-file=${CMAKE_SOURCE_DIR}/assets/generators"
+  ${SG_WEB_LATER_EXCLUDES})
 # The assets are packed into stopgo.data at link time: any change to one (a scene regenerated, a
 # sound) relinks the page, or it would serve the old ones.
 file(GLOB_RECURSE SG_WEB_ASSET_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
 list(FILTER SG_WEB_ASSET_FILES EXCLUDE REGEX "/assets/generators/")
 set_target_properties(stopgo PROPERTIES SUFFIX ".js"
   LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js;${SG_WEB_FONT_SUBSET};${SG_WEB_ASSET_FILES}")
-add_dependencies(stopgo sg_web_font)
+add_dependencies(stopgo sg_web_font sg_web_later)
 
 add_executable(stopgo-node app/main.cpp)
 target_link_libraries(stopgo-node PRIVATE sg_app)

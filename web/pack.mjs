@@ -57,14 +57,20 @@ function compressed(name, bytes) {
   outputs[`${name}.br`] = copies.br;
 }
 
-// The game's three files, renamed by their bytes.
+// The game's three files and the one fetched once it has started, renamed by their bytes.
 const files = {};
-for (const name of ['stopgo.js', 'stopgo.wasm', 'stopgo.data']) {
+for (const name of ['stopgo.js', 'stopgo.wasm', 'stopgo.data', 'stopgo-later.data']) {
   const bytes = read(path.join(pageDir, name));
   const dot = name.indexOf('.');
   const file = `${name.slice(0, dot)}.${hash(bytes)}${name.slice(dot)}`;
   files[name] = { file, size: bytes.length };
   compressed(file, bytes);
+}
+// The later files' paths (web/later-files.mjs's index), which the page makes before the game
+// starts, empty until their bytes come.
+{
+  const later = read(path.join(pageDir, 'stopgo-later.data'));
+  files['stopgo-later.data'].paths = JSON.parse(later.subarray(4, 4 + later.readUInt32LE(0)).toString()).map((e) => e[0]);
 }
 
 // The home-screen icons (the game's icon at the sizes phones ask for), by their bytes too; the

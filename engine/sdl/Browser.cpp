@@ -18,6 +18,7 @@
 #include "engine/sdl/Desktop.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/Target.h"
 #include "engine/store/Prefs.h"
 
 namespace Platform {
@@ -85,6 +86,8 @@ public:
 };
 
 }  // namespace
+
+bool Target::FilesArriving() { return EM_ASM_INT({ return Module.sgFilesArriving ? 1 : 0; }) != 0; }
 
 void Desktop::OpenAudio(AudioSystem& audio) { audio.SetOutput(std::make_unique<SdlAudioOutput>()); }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #if defined(__linux__)
@@ -427,6 +428,14 @@ GlRenderer::~GlRenderer() {
 
 // ---- resources ----------------------------------------------------------------------------------
 
+bool GlRenderer::SpriteArriving(const Sprite& sprite) const {
+    if (!sprite || m_sprites.count(sprite.path) || !Target::FilesArriving()) return false;
+    // The page puts each of them there empty until its bytes come.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(m_assets / sprite.path, ec);
+    return ec || size == 0;
+}
+
 const GlRenderer::Texture* GlRenderer::SpriteTexture(const Sprite& sprite) {
     if (!sprite) return nullptr;
     auto it = m_sprites.find(sprite.path);
@@ -553,6 +562,7 @@ void GlRenderer::Collect() {
     for (Component* comp : m_quadSources) {
         const GameObject& obj = comp->gameObject();
         if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {
+            if (SpriteArriving(s->sprite)) continue;
             QuadDraw q;
             q.texture = SpriteTexture(s->sprite);
             const float aspect = q.texture ? static_cast<float>(q.texture->width) / std::max(q.texture->height, 1) : 1.f;
@@ -1130,6 +1140,7 @@ void GlRenderer::DrawCanvas(GameObject& obj) {
 void GlRenderer::DrawImage(const Image& image) {
     if (image.color.a <= 0.f) return;
     Rect r = image.LocalRect();
+    if (SpriteArriving(image.sprite)) return;
     QuadDraw q;
     q.texture = SpriteTexture(image.sprite);
     q.color = image.color;

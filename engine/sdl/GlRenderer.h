@@ -185,6 +185,9 @@ private:
     // The live particles of the frame's systems, facing the camera (its right and up axes).
     void DrawParticles(Vec3 right, Vec3 up);
     const Texture* SpriteTexture(const Sprite& sprite);
+    // A sprite whose file has not come in yet (one of the page's later files, empty until then):
+    // drawn once it has, not taken for a broken one and drawn as a plain rectangle for good.
+    bool SpriteArriving(const Sprite& sprite) const;
     TTF_Font* Font(int pixels, FontStyle style);
     // The texture of a text at a pixel size (wrapped at `wrapPixels` when > 0), or null.
     const Texture* TextTexture(const std::string& text, int pixels, FontStyle style, int wrapPixels, int hAlign);

@@ -18,8 +18,12 @@ namespace Target {
 #ifdef __EMSCRIPTEN__
 // A page always has its canvas to draw on, whatever the environment says.
 inline constexpr bool kInBrowser = true;
+// Some of the page's files come after the game has started (the sprites drawn after the menu's
+// PLAY, web/index.html): until they are all in, such a file is there but empty.
+bool FilesArriving();  // Browser.cpp
 #else
 inline constexpr bool kInBrowser = false;
+inline bool FilesArriving() { return false; }
 #endif
 }  // namespace Target
 
