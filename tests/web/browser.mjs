@@ -119,7 +119,10 @@ const said = (a) => `level ${a?.level}, wallet ${a?.wallet}`;
 try {
   await attach();
 
-  // The menu: PLAY's green button in the lower half, over the scene.
+  // The menu: PLAY's green button in the lower half, over the scene. The page's file system notes
+  // every file the game opens (to hold the sprites it ships first to those drawn by then).
+  const undoReads = await beforePage(`(() => { const t = setInterval(() => {
+    if (typeof Module === 'object') { Module.logReadFiles = true; clearInterval(t); } }, 1); })()`);
   await tab.load(base);
   const lower = [0.1, 0.5, 0.9, 0.97];
   const playAt = (pic) => findBand(pic, lower, brightGreen, 0.25);
@@ -131,6 +134,22 @@ try {
   }
   const playBox = playAt(menu);
   check(!!playBox, 'the menu shows the green PLAY button');
+  await undoReads();
+  // What the menu drew came with the game's first files: none of the sprites the page fetches
+  // after the start (web/first-sprites.txt) was wanted before PLAY showed.
+  const early = await tab.eval(`(() => { const later = new Set((pageFiles['stopgo-later.data'] || {}).paths || []);
+    return Object.keys(FS.readFiles || {}).filter((p) => later.has(p)); })()`);
+  check(early.length === 0, `the menu draws only the sprites shipped before the start (drawn from the later files: ${early.join(', ') || 'none'})`);
+  // A finger hits a target of 44 CSS pixels: PLAY, SHOP and HOME (found by their colours) are no smaller.
+  const gold = ([r, g, b]) => r > 200 && g > 150 && b < 130;
+  const blue = ([r, g, b]) => b > 180 && b > r + 60 && g > 100;
+  // Every row with a few of the colour's pixels: a round button's top and bottom rows too.
+  const shopBox = findBand(menu, [0.5, 0.75, 1, 0.97], gold, 0.01);
+  const homeBox = findBand(menu, [0, 0.75, 0.5, 0.97], blue, 0.01);
+  const px = (b) => b ? `${Math.round((b[2] - b[0]) * W)}x${Math.round((b[3] - b[1]) * H)}` : 'not found';
+  const big = (b) => !!b && (b[2] - b[0]) * W >= 44 && (b[3] - b[1]) * H >= 44;
+  check(big(playBox) && big(shopBox) && big(homeBox),
+    `the menu's buttons are at least 44 px (PLAY ${px(playBox)}, SHOP ${px(shopBox)}, HOME ${px(homeBox)})`);
   check(share(menu, [0, 0, 1, 1], ([r, g, b]) => r + g + b > 30) > 0.5, 'the page is drawn (not a black canvas)');
   // Served as a host serves it: the game's files compressed (brotli where the browser takes it,
   // else gzip) under names that hold their hash, kept for good; the page itself asked after on
@@ -242,6 +261,26 @@ try {
   check(before === 'running' && hidden === 'suspended' && shown === 'running',
     `hidden, the page is silent, shown it sounds again (audio ${before}, then ${hidden}, then ${shown})`);
 
+  // Back on the menu, held sideways: the portrait game's buttons would be too small to hit, so the
+  // game covers the screen with its turn-your-phone hint, which takes the taps (one on PLAY's
+  // place starts nothing). Upright again, the menu is back.
+  await tab.send('Emulation.setDeviceMetricsOverride', { width: H, height: W, deviceScaleFactor: RATIO, mobile: true,
+    screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+  await sleep(1500);
+  const sideways = await tab.shot('sideways');
+  const hint = ([r, g, b]) => r < 45 && g < 50 && b < 60 && b > r;  // the hint's dark blue-grey cover
+  const column = await tab.eval('(() => { const r = canvas.getBoundingClientRect(); return [r.left / innerWidth, r.top / innerHeight, r.right / innerWidth, r.bottom / innerHeight]; })()');
+  const covered = share(sideways, column, hint);
+  const startsBefore = tab.console.filter((l) => /(^|: )Play$/.test(l)).length;
+  await tab.tap(H / 2, W * 0.75);
+  await sleep(1000);
+  const playedSideways = tab.console.filter((l) => /(^|: )Play$/.test(l)).length > startsBefore;
+  await tab.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: RATIO, mobile: true,
+    screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+  await sleep(1500);
+  check(covered > 0.6 && !playedSideways && !!playAt(await tab.shot()),
+    `held sideways, the game shows its turn-your-phone hint and takes no tap through it (${(covered * 100).toFixed(0)}% covered, PLAY ${playedSideways ? 'started' : 'not started'})`);
+
   // ---- the saves: what is stored is never lost or written over ----
   // The win bot plays a level through the page; the browser is killed once the page has copied it
   // out, and the next start plays the next level with the coins carried on.
@@ -254,6 +293,39 @@ try {
   await restart();
   let last = await botLevel('after a kill');
   check(wentOn(first, last), `killed after a win, the next start goes on (${said(first)}, then ${said(last)})`);
+
+  // A purchase by touch: SHOP, then the skin next to the one worn (150 coins, the wallet holds
+  // more); it becomes the worn one (its tile turns green), the coins are paid, and the purchase
+  // is stored whole: the starts after this one go on from the wallet less its price.
+  await tab.load(base);
+  let atMenu = null;
+  for (let end = Date.now() + 60000; Date.now() < end;) {
+    atMenu = await tab.shot();
+    if (playAt(atMenu)) break;
+    await sleep(500);
+  }
+  const shopAt = findBand(atMenu, [0.5, 0.75, 1, 0.97], gold, 0.05);
+  if (shopAt) await tab.tap(W * (shopAt[0] + shopAt[2]) / 2, H * (shopAt[1] + shopAt[3]) / 2);
+  await sleep(1500);
+  const worn = ([r, g, b]) => g > 200 && r > 80 && r < 160 && b > 80 && b < 160;  // the worn skin's tile
+  const shop = await tab.shot('shop');
+  const closeBox = findBand(shop, [0.72, 0.2, 1, 0.5], reddish, 0.01);
+  const tile0 = findBand(shop, [0, 0.3, 1, 0.75], worn, 0.05);
+  let tile1 = null, price = 150;
+  if (tile0) {
+    // The next tile along the row: the tiles are 220 canvas units wide, 240 apart.
+    const x = (tile0[0] + tile0[2]) / 2 + (tile0[2] - tile0[0]) * 240 / 220, y = (tile0[1] + tile0[3]) / 2;
+    await tab.tap(W * x, H * y);
+    await sleep(1500);
+    const bought = await tab.shot('bought');
+    tile1 = findBand(bought, [0, 0.3, 1, 0.75], worn, 0.05);
+    check(!!tile1 && tile1[0] > tile0[2],
+      `a skin bought by touch in the shop is worn (${tile1 ? 'its tile turned green' : 'no tile turned green'})`);
+  } else check(false, `the shop opens by touch on SHOP (${shopAt ? 'no worn skin shown' : 'no SHOP button found'})`);
+  check(big(closeBox), `the shop's close button is at least 44 px (${px(closeBox)})`);
+  await tab.until('Module.sgSavesIdle()', 30, 'the copy of the purchase');
+  await restart();
+  if (tile1) last = { ...last, wallet: last.wallet - price };
 
   // A start-up read that fails once is tried again: the progress is there, not started afresh.
   let undo = await beforePage(storage['fails once']);
@@ -281,16 +353,28 @@ try {
 
   // No storage, or storage the browser blocks: the game plays on, the player is told that the
   // progress will not be kept, and what was stored is left as it was.
+  // The second of these plays on a phone's slow CPU (DevTools' throttling, 4 times slower): the
+  // same level from the same start plays out the same, its time within a second.
+  const fresh = {};
   for (const kind of ['is missing', 'is blocked']) {
     undo = await beforePage(storage[kind]);
+    const slow = kind === 'is blocked';
+    if (slow) await tab.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     let noticed = false;
     const line = await botLevel(`storage that ${kind}`, {
       started: async () => { noticed = await tab.eval('!document.getElementById("notice").hidden'); },
     });
+    if (slow) await tab.send('Emulation.setCPUThrottlingRate', { rate: 1 });
     await undo();
+    fresh[kind] = line;
     check(line?.outcome === 'won' && noticed && tab.console.some((l) => l.includes('playing on without saving')),
       `when the storage ${kind}, the game plays on with a notice (${line?.line ?? 'no line'}, notice ${noticed})`);
   }
+  const timeOf = (l) => Number(l?.line.match(/ after ([0-9.]+) s/)?.[1]);
+  const [quick, throttled] = [fresh['is missing'], fresh['is blocked']];
+  check(!!quick && !!throttled && quick.level === throttled.level && quick.outcome === throttled.outcome &&
+      quick.reward === throttled.reward && Math.abs(timeOf(quick) - timeOf(throttled)) <= 1,
+    `on a CPU 4 times slower the level plays out the same (${quick?.line ?? 'no line'}; ${throttled?.line ?? 'no line'})`);
   // Two tabs at once: the first holds the saves; a second one opened beside it plays on from what
   // is stored but never writes over it, and says so; once the first is closed, it says that a
   // reload saves again, and that reload plays on as the first tab did.
