@@ -296,8 +296,15 @@ try {
 
   // A purchase by touch: SHOP, then the skin next to the one worn (150 coins, the wallet holds
   // more); it becomes the worn one (its tile turns green), the coins are paid, and the purchase
-  // is stored whole: the starts after this one go on from the wallet less its price.
+  // is stored whole: the starts after this one go on from the wallet less its price. The shop's
+  // sprites come in the later files, held back here until the shop is open: it shows nothing of
+  // them until they are in, then shows them (not plain rectangles).
+  const undoHold = await beforePage(`(() => { const fetched = window.fetch; let go; const gate = new Promise((r) => { go = r; });
+    window.sgLetLaterGo = go;
+    window.fetch = function (url, ...rest) {
+      return String(url).includes('stopgo-later.') ? gate.then(() => fetched.call(this, url, ...rest)) : fetched.call(this, url, ...rest); }; })()`);
   await tab.load(base);
+  await undoHold();
   let atMenu = null;
   for (let end = Date.now() + 60000; Date.now() < end;) {
     atMenu = await tab.shot();
@@ -308,9 +315,19 @@ try {
   if (shopAt) await tab.tap(W * (shopAt[0] + shopAt[2]) / 2, H * (shopAt[1] + shopAt[3]) / 2);
   await sleep(1500);
   const worn = ([r, g, b]) => g > 200 && r > 80 && r < 160 && b > 80 && b < 160;  // the worn skin's tile
+  const waiting = await tab.shot('shop-arriving');
+  await tab.eval('window.sgLetLaterGo(), true');
+  await tab.until('Module.sgFilesArriving === false', 60, 'the later files coming in');
+  await sleep(500);
   const shop = await tab.shot('shop');
   const closeBox = findBand(shop, [0.72, 0.2, 1, 0.5], reddish, 0.01);
   const tile0 = findBand(shop, [0, 0.3, 1, 0.75], worn, 0.05);
+  // The worn skin's picture inside its tile: a runner, not a white square.
+  const white = ([r, g, b]) => r > 235 && g > 235 && b > 235;
+  const whiteInTile = tile0 ? share(shop, tile0, white) : 1;
+  const greenBefore = tile0 ? share(waiting, tile0, worn) : 1;
+  check(!!tile0 && greenBefore < 0.1 && whiteInTile < 0.2,
+    `the shop's sprites, held back, show once they are in (${tile0 ? `the worn tile ${(greenBefore * 100).toFixed(0)}% green before, ${(whiteInTile * 100).toFixed(0)}% white after` : 'no worn tile'})`);
   let tile1 = null, price = 150;
   if (tile0) {
     // The next tile along the row: the tiles are 220 canvas units wide, 240 apart.
