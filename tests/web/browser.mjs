@@ -371,7 +371,8 @@ try {
   // No storage, or storage the browser blocks: the game plays on, the player is told that the
   // progress will not be kept, and what was stored is left as it was.
   // The second of these plays on a phone's slow CPU (DevTools' throttling, 4 times slower): the
-  // same level from the same start plays out the same, its time within a second.
+  // same level from the same start plays out the same. Its time is held loosely: the bot, like a
+  // player, sees the board only once a frame, and the frames are longer there.
   const fresh = {};
   for (const kind of ['is missing', 'is blocked']) {
     undo = await beforePage(storage[kind]);
@@ -390,7 +391,7 @@ try {
   const timeOf = (l) => Number(l?.line.match(/ after ([0-9.]+) s/)?.[1]);
   const [quick, throttled] = [fresh['is missing'], fresh['is blocked']];
   check(!!quick && !!throttled && quick.level === throttled.level && quick.outcome === throttled.outcome &&
-      quick.reward === throttled.reward && Math.abs(timeOf(quick) - timeOf(throttled)) <= 1,
+      quick.reward === throttled.reward && Math.abs(timeOf(quick) - timeOf(throttled)) <= 0.2 * timeOf(quick),
     `on a CPU 4 times slower the level plays out the same (${quick?.line ?? 'no line'}; ${throttled?.line ?? 'no line'})`);
   // Two tabs at once: the first holds the saves; a second one opened beside it plays on from what
   // is stored but never writes over it, and says so; once the first is closed, it says that a
