@@ -10,6 +10,7 @@
 #include "engine/animation/Tween.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/internal/ObjectStore.h"
 #include "engine/core/internal/SequenceRunner.h"
 #include "engine/input/Input.h"
@@ -62,7 +63,8 @@ int64_t UtcNowSeconds() {
 Engine::Engine()
     : m_sequences(std::make_unique<SequenceRunner>(m_time)),
       m_store(std::make_unique<ObjectStore>(m_time, *m_sequences)),
-      m_render(std::make_unique<RenderState>(RenderState::ForNewEngine())) {
+      m_render(std::make_unique<RenderState>(RenderState::ForNewEngine())),
+      m_random(std::make_unique<RandomState>(RandomState::ForNewEngine())) {
     m_previous = g_current;
     g_current = this;
     m_wallClock = std::make_unique<SimulatedWallClock>();

@@ -32,6 +32,7 @@ class EventSystem;
 class InputSystem;
 class ObjectStore;
 class PrefsStore;
+struct RandomState;
 struct RenderState;
 class SceneLibrary;
 class SequenceRunner;
@@ -168,6 +169,8 @@ public:
     SequenceRunner& Sequences() const { return *m_sequences; }
     // The screen's size, the cameras and the shader globals' values of this engine.
     RenderState& Render() const { return *m_render; }
+    // This engine's random generator (the Random facade's), started from a copy of the start one.
+    RandomState& Randoms() const { return *m_random; }
 
 private:
     struct RealtimeDelay {
@@ -188,6 +191,7 @@ private:
     std::unique_ptr<ObjectStore> m_store;
     std::vector<RealtimeDelay> m_realtimeDelays;
     std::unique_ptr<RenderState> m_render;
+    std::unique_ptr<RandomState> m_random;
 
     Scene m_activeScene;
     bool m_loadRequested = false;

@@ -1,13 +1,23 @@
 #include "engine/core/Random.h"
 
+#include "engine/core/Engine.h"
+
 namespace Platform {
 
-std::mt19937_64& Random::Engine() {
-    static std::mt19937_64 gen(kDefaultSeed);
-    return gen;
+namespace {
+RandomState& StartState() {
+    static RandomState start{std::mt19937_64(Random::kDefaultSeed)};
+    return start;
+}
+}  // namespace
+
+RandomState RandomState::ForNewEngine() { return StartState(); }
+
+std::mt19937_64& Random::Generator() {
+    return (Engine::HasCurrent() ? Engine::Current().Randoms() : StartState()).generator;
 }
 
-void Random::Seed(uint64_t seed) { Engine().seed(seed); }
+void Random::Seed(uint64_t seed) { Generator().seed(seed); }
 
 int Random::Range(int lo, int hi) {
     if (hi <= lo) return lo;
@@ -16,14 +26,14 @@ int Random::Range(int lo, int hi) {
     const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
     uint64_t x;
     do {
-        x = Engine()();
+        x = Generator()();
     } while (x >= limit);
     return static_cast<int>(lo + static_cast<int64_t>(x % span));
 }
 
 float Random::Value() {
     // 24 bits give every float step of [0, 1], with 1 itself reachable.
-    const uint64_t x = Engine()() >> 40;
+    const uint64_t x = Generator()() >> 40;
     return static_cast<float>(static_cast<double>(x) / static_cast<double>((1ULL << 24) - 1));
 }
 
