@@ -18,6 +18,7 @@
 #include "app/CommandLine.h"
 #include "app/Ghost.h"
 #include "app/OutcomeWatcher.h"
+#include "app/PageRun.h"
 #include "app/Recording.h"
 #include "engine/store/Analytics.h"
 #include "engine/store/DataDir.h"
@@ -298,7 +299,9 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
     if (desktop) desktop->Install(engine, /*realTime=*/!cl.screenshot);
     // Recorded from before the first scene loads: its real-time delays run on the recording's clock.
     std::unique_ptr<RunRecorder> recorder;
-    if (cl.record || cl.logFile) {
+    // The page records every run, kept as its last run (app/PageRun.h).
+    const bool pageRun = desktop && !cl.record && !cl.logFile && !cl.screenshot && PageKeepsLastRun();
+    if (cl.record || cl.logFile || pageRun) {
         const uint64_t seed = cl.seed.value_or(Random::kDefaultSeed);
         Random::Seed(seed);
         recorder = std::make_unique<RunRecorder>(engine, RunHeaderFor(engine, *library, seed, desktop && !cl.screenshot));
@@ -306,12 +309,15 @@ int RunGame(const CommandLine& cl, StartTimings& timings) {
         // A bug report's recording is kept in memory all along: its first hour at 60 frames a second.
         if (!cl.record) recorder->Limit(60 * 60 * 60);
     }
-    RecordingFile recording(std::move(recorder), cl.record ? *cl.record : *cl.logFile + ".sgrun", cl.record.has_value(),
+    std::unique_ptr<RunRecorder> pageRecorder;
+    if (pageRun) pageRecorder = std::move(recorder);
+    RecordingFile recording(std::move(recorder), cl.record ? *cl.record : cl.logFile.value_or("") + ".sgrun", cl.record.has_value(),
                             failures);
     engine.drawDebugShapes = cl.debugDraw;
     engine.SetSceneLibrary(library);
     engine.LoadSceneNow(0);
     timings.FirstScene();
+    if (pageRecorder) KeepLastRun(engine, std::move(pageRecorder), dataDir / kLastRunFile);
 
     // A player in the window races the ghost of their best run of each level (bots and shots
     // neither keep nor show one).

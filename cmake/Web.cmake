@@ -66,7 +66,7 @@ add_custom_target(sg_web_later DEPENDS "${SG_WEB_LATER_DATA}")
 
 target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK} -Oz
   -sFORCE_FILESYSTEM=1 -lidbfs.js
-  "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
+  "--pre-js=${CMAKE_SOURCE_DIR}/web/lastrun.js" "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
   "--preload-file=${SG_WEB_FONT_SUBSET}@/fonts/DejaVuSans.ttf"
   "--exclude-file=${CMAKE_SOURCE_DIR}/assets/generators"
@@ -76,7 +76,7 @@ target_link_options(stopgo PRIVATE ${SG_WEB_COMMON_LINK} -Oz
 file(GLOB_RECURSE SG_WEB_ASSET_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
 list(FILTER SG_WEB_ASSET_FILES EXCLUDE REGEX "/assets/generators/")
 set_target_properties(stopgo PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js;${SG_WEB_FONT_SUBSET};${SG_WEB_ASSET_FILES}")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js;${CMAKE_SOURCE_DIR}/web/lastrun.js;${SG_WEB_FONT_SUBSET};${SG_WEB_ASSET_FILES}")
 add_dependencies(stopgo sg_web_font sg_web_later)
 
 add_executable(stopgo-node app/main.cpp)
