@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+
+#include <unistd.h>
 
 #include "app/AssetsDir.h"
 #include "app/Bot.h"
@@ -176,8 +179,11 @@ class RecordingFile {
 public:
     RecordingFile(std::unique_ptr<RunRecorder> recorder, std::filesystem::path file, bool always,
                   std::shared_ptr<WriteFailures> failures)
-        : m_recorder(std::move(recorder)), m_file(std::move(file)), m_always(always), m_failures(std::move(failures)) {}
+        : m_recorder(std::move(recorder)), m_file(std::move(file)), m_always(always), m_failures(std::move(failures)) {
+        if (m_recorder) WatchForCrashes(this);
+    }
     ~RecordingFile() {
+        if (s_crashing == this) WatchForCrashes(nullptr);
         // Ending in an error: an exception is on its way out of the run.
         if (!m_recorder || m_saved) return;
         try {
@@ -197,6 +203,33 @@ public:
     }
 
 private:
+    // A crash (a fatal signal: a bad access, an abort, a bad instruction or arithmetic) writes the
+    // recording on its way down, as an error does, then dies of the signal as it would have. This
+    // is best effort: the writing allocates, which a crash inside the allocator could hang, so an
+    // alarm ends a write that takes more than a few seconds.
+    static void WatchForCrashes(RecordingFile* file) {
+        s_crashing = file;
+#ifndef __EMSCRIPTEN__
+        for (int sig : kCrashSignals) std::signal(sig, file ? OnCrash : SIG_DFL);
+#endif
+    }
+    static void OnCrash(int sig) {
+        for (int s : kCrashSignals) std::signal(s, SIG_DFL);
+        if (RecordingFile* file = s_crashing) {
+            s_crashing = nullptr;
+            ::alarm(5);
+            if (file->m_recorder && !file->m_saved) {
+                try {
+                    file->Write();
+                } catch (...) {
+                }
+            }
+        }
+        std::raise(sig);
+    }
+    static constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    static inline RecordingFile* s_crashing = nullptr;
+
     void Write() {
         m_saved = true;
         SaveRecording(m_recorder->Finish(), m_file);

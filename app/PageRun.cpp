@@ -26,7 +26,7 @@ struct LastRun {
 // Lives as long as the page: the page's frames go on after the game's start returns.
 LastRun* g_lastRun = nullptr;
 
-void WriteLastRun() {
+[[maybe_unused]] void WriteLastRun() {  // called by the page only
     if (!g_lastRun) return;
     try {
         SaveRecording(g_lastRun->recorder->Finish(), g_lastRun->file);

@@ -121,9 +121,9 @@ TEST_F(ReplayTest, FilesItCannotTrustAreRefusedNamingTheFileAndTheFault) {
     EXPECT_NE(missing.out.find((dir / "none.sgrun").string() + ": cannot be read"), std::string::npos) << missing.out;
 }
 
-// A bug report's run (--log): a write that fails during play leaves the run's recording beside
-// the log, and it replays; a run without trouble leaves nothing there.
-TEST_F(ReplayTest, AFailingWriteLeavesTheRunsRecordingBesideTheLog) {
+// A bug report's run (--log): a write that fails during play, or a crash, leaves the run's
+// recording beside the log, and it replays; a run without trouble leaves nothing there.
+TEST_F(ReplayTest, AFailingWriteOrACrashLeavesTheRunsRecordingBesideTheLog) {
     const std::string run = " --headless --bot win --levels 1 --seed 3 --data-dir ";
     const RunResult calm = Stopgo(run + (dir / "calm").string() + " --log " + (dir / "calm.log").string());
     ASSERT_EQ(calm.status, 0) << calm.out;
@@ -149,6 +149,20 @@ TEST_F(ReplayTest, AFailingWriteLeavesTheRunsRecordingBesideTheLog) {
     EXPECT_EQ(replayed.status, 0) << replayed.out;
     EXPECT_NE(replayed.out.find("level 1 scene 1: won"), std::string::npos) << replayed.out;
     EXPECT_NE(replayed.out.find("level 2 scene 2: won"), std::string::npos) << replayed.out;
+
+    // A crash (here a bad access in the middle of the first win's write) leaves it too, and the
+    // game still dies of it.
+    const fs::path crashLog = dir / "crash.log";
+    const RunResult crashed = Shell(shim + "SG_CRASH_BEFORE_PWRITE=" + std::to_string(pwrites + 1) + " " + SG_STOPGO +
+                                    " --headless --bot win --levels 2 --seed 3 --data-dir " + (dir / "crash").string() +
+                                    " --log " + crashLog.string());
+    EXPECT_NE(crashed.status, 0) << crashed.out;
+    EXPECT_NE(crashed.out.find("stopgo: the run's recording is in " + crashLog.string() + ".sgrun: attach it"),
+              std::string::npos)
+        << crashed.out;
+    const RunResult crashReplayed = StopgoOut("--replay " + crashLog.string() + ".sgrun --verify");
+    EXPECT_EQ(crashReplayed.status, 0) << crashReplayed.out;
+    EXPECT_NE(crashReplayed.out.find("level 1 scene 1: "), std::string::npos) << crashReplayed.out;
 }
 
 TEST_F(ReplayTest, ReplayOptionsThatCannotGoTogetherAreABadCommandLine) {

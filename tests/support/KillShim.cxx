@@ -35,7 +35,9 @@ void CountSync() {
 bool CountPwrite() {
     static const long limit = Limit("SG_KILL_BEFORE_PWRITE");
     static const long failFrom = Limit("SG_FAIL_PWRITE_FROM");
+    static const long crashAt = Limit("SG_CRASH_BEFORE_PWRITE");
     if (++g_pwrites == limit) ::raise(SIGKILL);
+    if (g_pwrites == crashAt) ::raise(SIGSEGV);
     if (failFrom > 0 && g_pwrites >= failFrom) {
         errno = EIO;
         return false;
